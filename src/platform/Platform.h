@@ -1,0 +1,37 @@
+#pragma once
+// Everything the game needs from outside itself, in one place. The game sees only these interfaces; the
+// desktop app fills them with SDL2 (and later SQLite and libcurl), tests with the headless platform.
+#include <functional>
+
+#include "platform/Audio.h"
+#include "platform/Clock.h"
+#include "platform/Display.h"
+#include "platform/Random.h"
+#include "platform/Store.h"
+#include "platform/SymbolLibrary.h"
+
+namespace tv {
+
+class Platform {
+public:
+    virtual ~Platform() = default;
+    virtual Stage& stage() = 0;
+    virtual SymbolLibrary& symbols() = 0;
+    virtual Clock& clock() = 0;
+    virtual Random& random() = 0;
+    virtual Audio& audio() = 0;
+    virtual StoreProvider& stores() = 0;
+    // Ends the app after the current handler returns.
+    virtual void exit() = 0;
+
+    // The app's content loading, reported to whoever registered: the bytes loaded so far and in total,
+    // then once the completion.
+    std::function<void(double loaded, double total)> onProgress;
+    std::function<void()> onLoaded;
+
+    // Shorthands for game code.
+    DisplayPtr make(const std::string& symbol) { return symbols().make(symbol); }
+    double rnd() { return random().next(); }
+};
+
+}  // namespace tv

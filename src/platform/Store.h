@@ -1,0 +1,40 @@
+#pragma once
+// The local persistent store: named stores, each one keyed data object. Changes to data() reach storage
+// only on flush(), as one whole; a later open reads what was last flushed.
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/Value.h"
+
+namespace tv {
+
+class Store {
+public:
+    virtual ~Store() = default;
+    virtual Record& data() = 0;
+    virtual void flush() = 0;  // throws std::runtime_error when the data cannot be written
+    virtual void close() = 0;
+};
+
+class StoreProvider {
+public:
+    virtual ~StoreProvider() = default;
+    // Opens (or creates) the named store and reads its last flushed data.
+    virtual std::shared_ptr<Store> open(const std::string& name) = 0;
+};
+
+// Stores kept in memory for the run: what the headless platform uses, and the stand-in of the game until
+// the on-disk store is in place.
+class MemoryStoreProvider : public StoreProvider {
+public:
+    std::shared_ptr<Store> open(const std::string& name) override;
+    // What was last flushed under a name (tests read it); none when never flushed.
+    std::shared_ptr<const Record> flushed(const std::string& name) const;
+    int flushCount = 0;
+
+private:
+    std::map<std::string, std::shared_ptr<Record>> saved_;
+};
+
+}  // namespace tv

@@ -1,0 +1,175 @@
+#include "platform/SymbolLibrary.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "platform/DebugLog.h"
+
+#ifndef TOLVAREN_ASSET_DIR
+#define TOLVAREN_ASSET_DIR "assets"
+#endif
+
+namespace tv {
+namespace {
+
+using nlohmann::json;
+
+uint32_t colour(const json& j, const char* key, uint32_t dflt) {
+    if (!j.contains(key) || !j[key].is_string()) return dflt;
+    std::string s = j[key].get<std::string>();
+    if (!s.empty() && s[0] == '#') s.erase(0, 1);
+    try {
+        return static_cast<uint32_t>(std::stoul(s, nullptr, 16)) & 0xFFFFFF;
+    } catch (...) {
+        return dflt;
+    }
+}
+
+double number(const json& j, const char* key, double dflt) {
+    return j.contains(key) && j[key].is_number() ? j[key].get<double>() : dflt;
+}
+
+std::string textOf(const json& j, const char* key) {
+    return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+}
+
+bool flag(const json& j, const char* key) { return j.contains(key) && j[key].is_boolean() && j[key].get<bool>(); }
+
+Look::Shape shapeOf(const std::string& s) {
+    if (s == "rect") return Look::Shape::Rect;
+    if (s == "round") return Look::Shape::RoundRect;
+    if (s == "ellipse") return Look::Shape::Ellipse;
+    return Look::Shape::None;
+}
+
+}  // namespace
+
+std::string assetFolder() {
+    if (const char* env = std::getenv("TOLVAREN_ASSETS"); env && *env) return env;
+    return TOLVAREN_ASSET_DIR;
+}
+
+bool SymbolLibrary::loadFolder(const std::string& folder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    std::vector<fs::path> files;
+    for (auto it = fs::directory_iterator(folder, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
+        if (it->path().extension() == ".json") files.push_back(it->path());
+    if (ec) {
+        debugLog("symbols: cannot read folder " + folder + ": " + ec.message());
+        return false;
+    }
+    std::sort(files.begin(), files.end());
+    bool ok = true;
+    for (const auto& f : files) {
+        std::ifstream in(f);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        ok = loadText(ss.str(), f.filename().string()) && ok;
+    }
+    return ok;
+}
+
+bool SymbolLibrary::loadText(const std::string& text, const std::string& origin) {
+    json doc = json::parse(text, nullptr, false);
+    if (doc.is_discarded() || !doc.contains("symbols") || !doc["symbols"].is_object()) {
+        debugLog("symbols: " + origin + " is not a symbol library file");
+        return false;
+    }
+    bool ok = true;
+    for (auto& [name, j] : doc["symbols"].items()) {
+        if (defs_.count(name)) {
+            debugLog("symbols: " + name + " defined twice (again in " + origin + ")");
+            ok = false;
+            continue;
+        }
+        SymbolDef d;
+        d.look.w = number(j, "w", 0);
+        d.look.h = number(j, "h", 0);
+        d.look.shape = shapeOf(j.contains("shape") ? textOf(j, "shape") : (d.look.w > 0 && d.look.h > 0 ? "rect" : ""));
+        d.look.fill = colour(j, "fill", 0x404040);
+        d.look.fillAlpha = j.contains("fill") && j["fill"].is_null() ? 0 : number(j, "fillAlpha", 1);
+        d.look.line = colour(j, "line", 0x000000);
+        d.look.lineWidth = number(j, "lineWidth", j.contains("line") ? 1 : 0);
+        d.look.label = textOf(j, "label");
+        d.look.labelSize = number(j, "labelSize", 14);
+        d.look.labelColor = colour(j, "labelColor", 0xFFFFFF);
+        if (j.contains("children") && j["children"].is_array()) {
+            for (auto& c : j["children"]) {
+                ChildDef cd;
+                cd.name = textOf(c, "name");
+                cd.x = number(c, "x", 0);
+                cd.y = number(c, "y", 0);
+                if (c.contains("text")) {
+                    cd.isText = true;
+                    cd.text = textOf(c, "text");
+                    cd.w = number(c, "w", 100);
+                    cd.h = number(c, "h", 20);
+                    cd.size = number(c, "size", 14);
+                    cd.color = colour(c, "color", 0xFFFFFF);
+                    cd.input = flag(c, "input");
+                    cd.multiline = flag(c, "multiline");
+                    cd.centred = flag(c, "centred");
+                } else {
+                    cd.symbol = textOf(c, "symbol");
+                }
+                d.children.push_back(std::move(cd));
+            }
+        }
+        defs_.emplace(name, std::move(d));
+    }
+    return ok;
+}
+
+std::vector<std::string> SymbolLibrary::names() const {
+    std::vector<std::string> out;
+    for (const auto& [n, d] : defs_) out.push_back(n);
+    return out;
+}
+
+DisplayPtr SymbolLibrary::make(const std::string& symbol) const {
+    auto o = std::make_shared<DisplayObject>();
+    build(*o, symbol, 0);
+    return o;
+}
+
+void SymbolLibrary::build(DisplayObject& into, const std::string& symbol, int depth) const {
+    into.symbol = symbol;
+    auto it = defs_.find(symbol);
+    if (it == defs_.end()) {
+        debugLog("symbols: no symbol " + symbol);
+        return;
+    }
+    if (depth > 32) {
+        debugLog("symbols: " + symbol + " nests too deep");
+        return;
+    }
+    const SymbolDef& d = it->second;
+    into.look = d.look;
+    for (const auto& c : d.children) {
+        auto k = std::make_shared<DisplayObject>();
+        if (c.isText) {
+            k->isText = true;
+            k->text = c.text;
+            k->look.w = c.w;
+            k->look.h = c.h;
+            k->textSize = c.size;
+            k->textColor = c.color;
+            k->input = c.input;
+            k->multiline = c.multiline;
+            k->centred = c.centred;
+        } else {
+            build(*k, c.symbol, depth + 1);
+        }
+        k->name = c.name;
+        k->x = c.x;
+        k->y = c.y;
+        into.addChild(k);
+    }
+}
+
+}  // namespace tv

@@ -1,0 +1,60 @@
+#pragma once
+// The symbol library: the editor-drawn screens, panels, buttons, bars, icons and text fields, kept as data
+// files under assets/symbols/ (one file per part of the game). Each symbol has a look and a list of named
+// children, each either an instance of another symbol or a text field, at a position on its parent.
+//
+// File format (JSON):
+//   { "symbols": { "TitleScreenAsset": {
+//       "w": 800, "h": 600, "shape": "rect", "fill": "#102030", "line": "#000000", "lineWidth": 1,
+//       "label": "Tolvaren", "labelSize": 40, "labelColor": "#FFFFFF",
+//       "children": [
+//         { "name": "beginb", "symbol": "BeginButtonAsset", "x": 330, "y": 420 },
+//         { "name": "nametb", "text": "", "x": 10, "y": 10, "w": 200, "h": 24, "size": 16,
+//           "color": "#FFFFFF", "input": true, "multiline": false, "centred": false } ] } } }
+// Colours are "#RRGGBB"; "fill": null draws no fill. Every field but the children is optional.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/Display.h"
+
+namespace tv {
+
+class SymbolLibrary {
+public:
+    // Reads every *.json file of the folder. Problems are written to the debug log; a file that cannot be
+    // read leaves its symbols out. Returns false when any file failed.
+    bool loadFolder(const std::string& folder);
+    // Reads one library text (used by the loader and by tests).
+    bool loadText(const std::string& json, const std::string& origin);
+
+    bool has(const std::string& symbol) const { return defs_.count(symbol) != 0; }
+    std::vector<std::string> names() const;
+
+    // A new instance of the symbol with all its children. An unknown symbol is logged and made as an
+    // empty object of that symbol name, so a missing drawing never stops the game.
+    DisplayPtr make(const std::string& symbol) const;
+
+private:
+    struct ChildDef {
+        std::string name, symbol;
+        double x = 0, y = 0;
+        bool isText = false;
+        std::string text;
+        double w = 0, h = 0, size = 14;
+        uint32_t color = 0xFFFFFF;
+        bool input = false, multiline = false, centred = false;
+    };
+    struct SymbolDef {
+        Look look;
+        std::vector<ChildDef> children;
+    };
+    void build(DisplayObject& into, const std::string& symbol, int depth) const;
+
+    std::map<std::string, SymbolDef> defs_;
+};
+
+// The folder of the game's assets: $TOLVAREN_ASSETS when set, else the folder the build was made from.
+std::string assetFolder();
+
+}  // namespace tv

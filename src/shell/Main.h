@@ -1,0 +1,100 @@
+#pragma once
+// The application object: made first, lives for the run. It builds the run-long managers and the screens,
+// counts display frames, plays the intro timeline and, once a character is in play, turns wall-clock time
+// into 50 ms ticks of that character.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Platform.h"
+
+namespace tv {
+
+class ZoneMgr;
+class AchMgr;
+class SoundMgr;
+class Char;
+
+class Main {
+public:
+    // One day of ticks: the most a single frame makes up.
+    static constexpr int64_t MaxCatchUp = 20LL * 60 * 60 * 24;
+
+    explicit Main(Platform& platform);
+    ~Main();
+    Main(const Main&) = delete;
+    Main& operator=(const Main&) = delete;
+
+    Platform& platform;
+
+    // The screens, bottom up.
+    DisplayPtr introScreen, worldMap, raidInfoPanel, achScreen, helpPanel, mainScreen;
+    DisplayPtr mainScreenbg, overlay;
+    DisplayPtr statPanel, mailPanel, invitePanel, raidPanel, savePanel, destroyPanel, armorPanel;
+    DisplayPtr talentPanel;
+    DisplayPtr market, duel, setPanel;
+
+    std::unique_ptr<ZoneMgr> zmgr;
+    std::unique_ptr<AchMgr> amgr;
+    std::unique_ptr<SoundMgr> smgr;
+
+    std::shared_ptr<Char> player;
+    int32_t slot = 0;
+    bool loading = false;
+    int32_t frames = 0;
+    double lastWake = 0;
+    double missed = 0;
+    int32_t masterVer = 0;
+    int32_t asc = 0;
+    std::shared_ptr<Array> ascs;
+    bool ctrlDown = false;
+    std::shared_ptr<Store> names;
+    std::shared_ptr<Store> charStores[11];  // char1 to char10; index 0 unused
+
+    std::vector<std::string> araces, hraces, classes, genders, classdesc;
+
+    // The object the app itself draws on (the load progress bar), at the bottom of the top-level display.
+    DisplayPtr self;
+
+    void showProgress(double loaded, double total);
+    void initApplication();
+    void Construct();
+    void Update();
+    void Init();
+    void onActivate();
+    void onDeactivate();
+    void KeyDown(const KeyEvent& e);
+    void KeyUp(const KeyEvent& e);
+
+    // Slot and character screens.
+    void Begin();
+    void RightFaction();
+    void LeftFaction();
+    void Rightrace();
+    void Leftrace();
+    void RightClass();
+    void LeftClass();
+    void RightGender();
+    void LeftGender();
+
+    // A screen is hidden 1000 units to the right and shown by moving it back.
+    static void hide(DisplayObject& screen) { screen.x += 1000; }
+    static void show(DisplayObject& screen) { screen.x -= 1000; }
+
+    // Test access to the private screens and the character screen's choice.
+    DisplayObject& screen(const std::string& field);
+    int racePosition() const { return racePos; }
+
+private:
+    DisplayPtr titleScreen, characterScreen, loadScreen, confirmScreen, restoreScreen;
+    bool ally = true;
+    const std::vector<std::string>* races = nullptr;
+    int32_t racePos = 0, classPos = 0, genderPos = 0;
+
+    DisplayPtr addScreen(const std::string& field, const std::string& symbol, bool hidden);
+    void showChoice();
+    void flipFaction();
+};
+
+}  // namespace tv

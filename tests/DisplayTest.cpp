@@ -1,0 +1,143 @@
+// The display tree, the symbol library and pointer delivery.
+#include <gtest/gtest.h>
+
+#include "platform/Headless.h"
+
+using namespace tv;
+
+namespace {
+const char* kLib = R"({"symbols": {
+  "Panel": {"w": 200, "h": 100, "fill": "#101010", "children": [
+     {"name": "ok", "symbol": "Button", "x": 10, "y": 10},
+     {"name": "tb", "text": "hi", "x": 10, "y": 60, "w": 100, "h": 20, "input": true}]},
+  "Button": {"w": 50, "h": 20, "shape": "round", "label": "OK", "children": [
+     {"name": "cd", "symbol": "Cover", "x": 0, "y": 0}]},
+  "Cover": {"w": 50, "h": 20, "fill": null}
+}})";
+
+struct Tree : ::testing::Test {
+    HeadlessPlatform p;
+    SymbolLibrary lib;
+    DisplayPtr panel;
+    void SetUp() override {
+        ASSERT_TRUE(lib.loadText(kLib, "test"));
+        panel = lib.make("Panel");
+        panel->name = "panel";
+        panel->x = 100;
+        panel->y = 50;
+        p.stage().root().addChild(panel);
+    }
+};
+}  // namespace
+
+TEST_F(Tree, SymbolsMadeWithNamedChildrenAndLook) {
+    ASSERT_TRUE(panel->find("ok/cd"));
+    EXPECT_EQ(panel->child("ok")->look.label, "OK");
+    EXPECT_EQ(panel->child("tb")->text, "hi");
+    EXPECT_TRUE(panel->child("tb")->input);
+    EXPECT_EQ(panel->find("ok/cd")->look.fillAlpha, 0);
+    // An unknown symbol or child is logged, never a crash.
+    auto none = lib.make("NoSuchAsset");
+    EXPECT_EQ(none->symbol, "NoSuchAsset");
+    panel->at("missing").text = "x";
+    EXPECT_TRUE(p.logged("no child missing"));
+}
+
+TEST_F(Tree, ChildrenAddRemoveReorder) {
+    auto a = std::make_shared<DisplayObject>(), b = std::make_shared<DisplayObject>();
+    panel->addChild(a);
+    panel->addChild(b);
+    EXPECT_EQ(panel->childIndex(b.get()), 3);
+    panel->setChildIndex(b, 0);
+    EXPECT_EQ(panel->children().front(), b);
+    panel->removeChild(b);
+    panel->removeChild(b);  // no longer a child: nothing happens
+    EXPECT_EQ(b->parent(), nullptr);
+    auto other = lib.make("Panel");
+    other->addChild(a);  // moving to another parent leaves the first
+    EXPECT_EQ(panel->childIndex(a.get()), -1);
+    EXPECT_EQ(a->parent(), other.get());
+}
+
+TEST_F(Tree, PointerGoesToTopmostHitAndBubblesToListener) {
+    int released = 0;
+    double lx = -1, ly = -1;
+    panel->child("ok")->on(PointerType::Release, [&](const PointerEvent&) { ++released; });
+    panel->child("ok")->on(PointerType::Press, [&](const PointerEvent& e) {
+        lx = e.localX;
+        ly = e.localY;
+    });
+    p.clickAt(100 + 10 + 5, 50 + 10 + 7);  // on the cover, inside the button
+    EXPECT_EQ(released, 1);
+    EXPECT_DOUBLE_EQ(lx, 5);
+    EXPECT_DOUBLE_EQ(ly, 7);
+    // A covering object that does not listen takes the click.
+    auto cover = lib.make("Cover");
+    cover->look.fillAlpha = 1;
+    p.stage().root().addChild(cover);
+    cover->x = 110;
+    cover->y = 60;
+    p.clickAt(115, 65);
+    EXPECT_EQ(released, 1);
+    // Hidden or moved away, it lets the pointer through.
+    cover->visible = false;
+    p.clickAt(115, 65);
+    EXPECT_EQ(released, 2);
+    panel->scaleX = 2;  // scaled panel: the button is twice as wide
+    p.clickAt(100 + 20 + 90, 65);
+    EXPECT_EQ(released, 3);
+}
+
+TEST_F(Tree, DoubleClickOnlyWhereEnabled) {
+    int dbl = 0;
+    auto ok = panel->child("ok");
+    ok->on(PointerType::DoubleClick, [&](const PointerEvent&) { ++dbl; });
+    p.clk.ms = 1000;
+    p.clickAt(115, 65);
+    p.clickAt(115, 65);
+    EXPECT_EQ(dbl, 0);
+    ok->doubleClickEnabled = true;
+    p.clickAt(115, 65);
+    p.clk.ms = 1200;
+    p.clickAt(115, 65);
+    EXPECT_EQ(dbl, 1);
+    p.clk.ms = 3000;
+    p.clickAt(115, 65);
+    p.clk.ms = 4000;  // too slow
+    p.clickAt(115, 65);
+    EXPECT_EQ(dbl, 1);
+}
+
+TEST_F(Tree, OverAndOutFollowThePointer) {
+    std::vector<std::string> seen;
+    auto ok = panel->child("ok");
+    ok->on(PointerType::Over, [&](const PointerEvent&) { seen.push_back("over"); });
+    ok->on(PointerType::Out, [&](const PointerEvent&) { seen.push_back("out"); });
+    p.stage().pointerMove(115, 65);
+    p.stage().pointerMove(120, 66);  // still over: no repeat
+    p.stage().pointerMove(300, 140);
+    EXPECT_EQ(seen, (std::vector<std::string>{"over", "out"}));
+}
+
+TEST_F(Tree, HandlerExceptionIsLoggedNotThrown) {
+    panel->child("ok")->on(PointerType::Release, [](const PointerEvent&) { throw std::runtime_error("boom"); });
+    EXPECT_NO_THROW(p.release("panel/ok"));
+    EXPECT_TRUE(p.logged("boom"));
+}
+
+TEST_F(Tree, TypingGoesToFocusedInput) {
+    p.clickAt(115, 115);  // on the text field
+    EXPECT_EQ(p.stage().focus(), panel->child("tb"));
+    p.stage().textTyped("\xC3\xA9!");
+    p.stage().backspace();
+    p.stage().backspace();
+    p.stage().textTyped("o");
+    EXPECT_EQ(panel->child("tb")->text, "hio");
+}
+
+TEST(GameLibrary, EverySymbolItsChildrenNameIsDefined) {
+    HeadlessPlatform p;
+    EXPECT_FALSE(p.library.names().empty());
+    for (const auto& n : p.library.names()) p.library.make(n);
+    for (const auto& line : p.log) ADD_FAILURE() << line;
+}
