@@ -282,3 +282,66 @@ TEST_F(World, AttackAndFlaskTips) {
     c.FlaskOver({});
     EXPECT_EQ(p.at("mainScreen/overlay/motb").text, "Power\nIncreases highest stat by 400\n0 minutes remaining");
 }
+
+#ifdef TV_HAVE_ITEMS
+#include "character/Item.h"
+#include "character/ItemMgr.h"
+
+TEST_F(World, EquipmentFactors) {
+    Char& c = newChar("Rogue");
+    auto item = [&](const char* type, double agi, double str, double intel, double hp) {
+        auto it = std::make_shared<Item>(game);
+        it->type = type;
+        it->agility = agi;
+        it->strength = str;
+        it->intellect = intel;
+        it->hp = hp;
+        return it;
+    };
+    // An axe without Heavy Weapons adds nothing at all; each point of it adds a tenth.
+    c.imgr->RE = item("axe", 10, 10, 10, 50);
+    c.UpdateStats();
+    EXPECT_EQ(c.agility, 15);
+    EXPECT_EQ(c.hpMax, 105);
+    learn("Heavy Weapons", 5);
+    c.UpdateStats();
+    EXPECT_EQ(c.agility, 20);
+    EXPECT_EQ(c.strength, 20);
+    EXPECT_EQ(c.intellect, 20);
+    EXPECT_EQ(c.hpMax, 130);
+    c.imgr->RE = nullptr;
+    // A shiv without Dual Wield adds its hit points but none of its stats.
+    c.imgr->LE = item("shiv", 10, 0, 0, 40);
+    c.UpdateStats();
+    EXPECT_EQ(c.hpMax, 145);
+    EXPECT_EQ(c.agility, 15);
+    learn("Dual Wield", 10);
+    c.UpdateStats();
+    EXPECT_EQ(c.agility, 25);
+    learn("Shield Expertise", 10);  // 10 x 0.01 x 40 = 4 to every stat
+    c.UpdateStats();
+    EXPECT_EQ(c.agility, 29);
+    EXPECT_EQ(c.strength, 19);
+    EXPECT_EQ(c.intellect, 19);
+    c.imgr->LE = nullptr;
+    // Body armour with Armor Expert.
+    c.imgr->BE = item("plate armor", 0, 20, 0, 100);
+    learn("Armor Expert", 10);
+    c.UpdateStats();
+    EXPECT_EQ(c.strength, 15 + 23);
+    EXPECT_EQ(c.hpMax, 105 + 115);
+    c.imgr->BE = nullptr;
+    // Master Shape Shifter shares each stat with the other two; Mental Agility turns agility into intellect.
+    c.imgr->RE = item("sword", 7, 10, 0, 0);
+    learn("Master Shape Shifter", 5);
+    c.UpdateStats();
+    EXPECT_EQ(c.strength, 15 + 10 + 1);          // 7 x 0.2 = 1.4
+    EXPECT_EQ(c.agility, 15 + 7 + 2);            // 10 x 0.2
+    EXPECT_EQ(c.intellect, 18);                  // 15 + 2 + 1.4
+    learn("Master Shape Shifter", 0);
+    learn("Mental Agility", 10);
+    c.UpdateStats();
+    EXPECT_EQ(c.agility, 22);
+    EXPECT_EQ(c.intellect, 22);
+}
+#endif
