@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTOLVAREN_APP=ON -DTOLVAREN_BENCH=ON -DTOLVAREN_SANITIZE=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target tolvaren
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ "${SDL_VIDEODRIVER:-}" != "offscreen" ]; then
   echo "There is no display to open the game's window on."

@@ -67,6 +67,12 @@ public:
     void KeyDown(const KeyEvent& e);
     void KeyUp(const KeyEvent& e);
 
+    // Saves the character in play into its slot (the level flag forces it during a load; the manual flag also
+    // writes the backup). Skipped while another save or a load runs.
+    void Save(bool level = false, bool manual = false);
+    // Marks the current slot ascended in the names store.
+    void SaveAchComplete();
+
     // Slot and character screens.
     void Begin();
     void RightFaction();
