@@ -32,6 +32,10 @@ struct SdlMixer {
     Uint16 format = 0;
     int channels = 0;
     uint64_t serial = 0;
+    // The millisecond in which every voice was last found busy: voices free up only as the device plays
+    // on, so within that millisecond (unless a playback is stopped) further requests are dropped at once.
+    bool full = false;
+    Uint64 fullAt = 0;
     std::vector<uint64_t> started;  // per voice: the serial of the playback last started on it
     std::map<std::string, std::shared_ptr<Chunk>> chunks;
 };
@@ -50,8 +54,10 @@ public:
     MixerChannel(std::shared_ptr<SdlMixer> m, int voice, uint64_t serial)
         : mixer_(std::move(m)), voice_(voice), serial_(serial) {}
     void stop() override {
-        if (mixer_->open && mixer_->started[std::size_t(voice_)] == serial_ && Mix_Playing(voice_))
+        if (mixer_->open && mixer_->started[std::size_t(voice_)] == serial_ && Mix_Playing(voice_)) {
             Mix_HaltChannel(voice_);
+            mixer_->full = false;
+        }
     }
 
 private:
@@ -66,11 +72,17 @@ public:
     std::shared_ptr<SoundChannel> play(double volume) override {
         SdlMixer& m = *mixer_;
         if (!m.open) return nullptr;
-        // Only this thread starts playbacks, so a voice found free stays free until we start it. When every
-        // voice is busy the request is dropped here, before anything is allocated: a catch-up burst may ask
-        // for tens of thousands in one frame.
+        // When every voice is busy the request is dropped here, before anything is allocated: a catch-up
+        // burst may ask for tens of thousands in one frame. Only this thread starts playbacks, so a voice
+        // found free stays free until we start it.
+        if (m.full && SDL_GetTicks64() == m.fullAt) return nullptr;
         int voice = Mix_GroupAvailable(-1);
-        if (voice < 0) return nullptr;
+        if (voice < 0) {
+            m.full = true;
+            m.fullAt = SDL_GetTicks64();
+            return nullptr;
+        }
+        m.full = false;
         double v = volume > 0 ? std::min(volume, 1.0) : 0.0;  // NaN reads as 0
         Mix_Volume(voice, int(std::lround(v * MIX_MAX_VOLUME)));
         if (Mix_PlayChannel(voice, &chunk_->chunk, 0) < 0) return nullptr;

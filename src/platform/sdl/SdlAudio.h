@@ -15,6 +15,8 @@ class SdlAudio : public Audio {
 public:
     SdlAudio();   // opens the mixer; failure leaves it silent
     ~SdlAudio() override;
+    SdlAudio(const SdlAudio&) = delete;
+    SdlAudio& operator=(const SdlAudio&) = delete;
     bool available() const { return open_; }
     std::shared_ptr<Sound> make(const std::string& symbol) override;
 
