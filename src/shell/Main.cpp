@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "character/Char.h"
+#include "character/StateMgr.h"
 #include "platform/DebugLog.h"
 #include "shell/SoundMgr.h"
 #include "world/AchMgr.h"
@@ -279,6 +280,12 @@ void Main::RightGender() {
 void Main::LeftGender() {
     genderPos = step(genderPos, -1, genders.size());
     showChoice();
+}
+
+void Main::Travel(Zone& zone) {
+    if (!worldMap || worldMap->obj("travelBar")) return;
+    worldMap->props["newZone"] = &zone;
+    if (player && player->stmgr) player->stmgr->Travel();
 }
 
 DisplayObject& Main::screen(const std::string& field) {

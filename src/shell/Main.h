@@ -15,6 +15,7 @@ class ZoneMgr;
 class AchMgr;
 class SoundMgr;
 class Char;
+class Zone;
 
 class Main {
 public:
@@ -83,6 +84,10 @@ public:
     void LeftClass();
     void RightGender();
     void LeftGender();
+
+    // A zone's map button was double-clicked: the journey starts unless one is under way (the world map
+    // holds the chosen zone as `newZone`, a Zone*, and the journey's bar as `travelBar`).
+    void Travel(Zone& zone);
 
     // A screen is hidden 1000 units to the right and shown by moving it back.
     static void hide(DisplayObject& screen) { screen.x += 1000; }
