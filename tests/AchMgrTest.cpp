@@ -217,12 +217,25 @@ TEST_F(Achs, PopupLeavesOnTheHundredthTick) {
     auto c = play();
     am->AddAch("Reach Level 10");
     DisplayPtr pop = c->ach;
-    for (int t = 1; t < 100; ++t) c->Update();
+    for (int t = 1; t < 100; ++t) am->PopupTick(*c);
     EXPECT_EQ(c->ach, pop);
+    EXPECT_EQ(pop->num("count"), 99);
     EXPECT_EQ(pop->parent(), game.overlay.get());
-    c->Update();
+    am->PopupTick(*c);
     EXPECT_EQ(c->ach, nullptr);
     EXPECT_EQ(pop->parent(), nullptr);
+    am->PopupTick(*c);  // nothing shown: nothing to count
+
+    // A new award restarts the count with a fresh popup.
+    am->AddAch("Reach Level 20");
+    for (int t = 1; t < 60; ++t) am->PopupTick(*c);
+    am->AddAch("Reach Level 30");
+    for (int t = 1; t < 100; ++t) am->PopupTick(*c);
+    ASSERT_NE(c->ach, nullptr);
+    EXPECT_EQ(c->ach->at("nametb").text, "Not-So-Noob");
+    am->PopupTick(*c);
+    EXPECT_EQ(c->ach, nullptr);
+    EXPECT_EQ(popups(), 0);
 }
 
 TEST_F(Achs, MetaCompletesWithItsLastChildInTheSameCall) {

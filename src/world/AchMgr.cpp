@@ -248,6 +248,16 @@ void AchMgr::ShowPopup(const Achievement& a) {
     player->ach = pop;
 }
 
+void AchMgr::PopupTick(Char& c) {
+    if (!c.ach) return;
+    double count = c.ach->num("count") + 1;
+    c.ach->props["count"] = count;
+    if (count >= 100) {
+        if (mgr.overlay) mgr.overlay->removeChild(c.ach);
+        c.ach = nullptr;
+    }
+}
+
 void AchMgr::Complete(Achievement& a) {
     a.done = true;
     achPoints += a.points;

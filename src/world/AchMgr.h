@@ -16,6 +16,7 @@
 namespace tv {
 
 class Main;
+class Char;
 
 class AchMgr {
 public:
@@ -24,7 +25,7 @@ public:
     // Where the popup stands on the overlay.
     static constexpr double PopupX = 250, PopupY = 392;
     // Where the progress bar stands on the achievements screen.
-    static constexpr double BarX = 540, BarY = 16;
+    static constexpr double BarX = 560, BarY = 22;
 
     explicit AchMgr(Main& main);
     ~AchMgr();
@@ -50,6 +51,9 @@ public:
     void CheckMeta(Achievement& meta);
     // Whether the dungeon achievement of the level's bracket is done (5 % more experience per kill).
     bool CheckBonus(int32_t level) const;
+    // The popup's part of the character's tick: the shown popup counts the tick and leaves the overlay on the
+    // 100th, 5 seconds after its award.
+    void PopupTick(Char& c);
     // The screen's close and share buttons.
     void Done(const PointerEvent& e);
     void Shout(const PointerEvent& e);
