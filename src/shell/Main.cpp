@@ -230,6 +230,10 @@ void Main::SaveAchComplete() {
     names = nullptr;
 }
 
+void Main::Shout() {
+    // The picture and its sharing go through the device extension, which this build does not have yet.
+}
+
 void Main::showChoice() {
     DisplayObject& cs = *characterScreen;
     cs.at("racetb").text = (*races)[racePos];

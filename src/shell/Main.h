@@ -73,6 +73,8 @@ public:
     void Save(bool level = false, bool manual = false);
     // Marks the current slot ascended in the names store.
     void SaveAchComplete();
+    // Shares a picture of the achievements screen (its share button).
+    void Shout();
 
     // Slot and character screens.
     void Begin();
