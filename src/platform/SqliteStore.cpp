@@ -361,6 +361,9 @@ DbHandle openChecked(const std::string& path, Damage& damage, bool& fresh) {
         throw SqliteError(rc, "cannot open the store database " + path + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, kBusyMs);
+    // Until the file is known to be sound, closing must not checkpoint its WAL into it and delete the WAL:
+    // a damaged file is moved aside as it was found, WAL included.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     try {
         {
             Statement check(raw, "PRAGMA quick_check");
@@ -405,6 +408,7 @@ DbHandle openChecked(const std::string& path, Damage& damage, bool& fresh) {
             if (mode != "wal") debugLog("store database " + path + ": journal mode is \"" + mode + "\", not wal");
         }
         exec(raw, "PRAGMA synchronous=NORMAL");
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         if (fresh) {
             exec(raw, "BEGIN IMMEDIATE");
             try {
