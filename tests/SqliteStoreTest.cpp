@@ -415,6 +415,8 @@ TEST_F(SqliteStoreTest, DecodingIsStrictUnderRandomAndTruncatedInput) {
     ASSERT_TRUE(decodeStoreBlob(good, out, why)) << why;
     EXPECT_EQ(out, everyType());
 
+    EXPECT_EQ(storeBlobCrc("123456789"), 0xCBF43926u);  // the standard check value of CRC-32
+    EXPECT_EQ(storeBlobCrc(""), 0u);
     // Every cut of a good blob fails.
     for (std::size_t n = 0; n < good.size(); ++n) {
         EXPECT_FALSE(decodeStoreBlob(std::string_view(good).substr(0, n), out, why)) << n;

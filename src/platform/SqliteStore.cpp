@@ -27,16 +27,20 @@ constexpr int kMaxDepth = 64;
 
 enum Tag : uint8_t { None = 0, Int = 1, Real = 2, Text = 3, False = 4, True = 5, DateMs = 6, List = 7, Keyed = 8 };
 
-constexpr std::array<uint32_t, 256> makeCrcTable() {
-    std::array<uint32_t, 256> t{};
-    for (uint32_t i = 0; i < 256; ++i) {
-        uint32_t c = i;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-        t[i] = c;
+// CRC-32 slicing by eight: table k advances a byte through k further zero bytes.
+struct CrcTables {
+    uint32_t t[8][256];
+    constexpr CrcTables() : t{} {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[0][i] = c;
+        }
+        for (uint32_t i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
     }
-    return t;
-}
-constexpr std::array<uint32_t, 256> kCrcTable = makeCrcTable();
+};
+constexpr CrcTables kCrc;
 
 class Writer {
 public:
@@ -63,7 +67,9 @@ private:
         out_.push_back(static_cast<char>(v));
     }
     void le(uint64_t v, int bytes) {
-        for (int i = 0; i < bytes; ++i) out_.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+        char b[8];
+        for (int i = 0; i < bytes; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        out_.append(b, static_cast<std::size_t>(bytes));
     }
     void real(double d) {
         uint64_t bits;
@@ -121,10 +127,11 @@ public:
             if (len > left()) return fail("key beyond the data");
             std::string key(reinterpret_cast<const char*>(p_), len);
             p_ += len;
-            if (out.has(key)) return fail("duplicate key");
             Value v;
             if (!value(v, depth)) return false;
+            std::size_t before = out.entries().size();
             out.set(key, std::move(v));
+            if (out.entries().size() == before) return fail("duplicate key");
         }
         return true;
     }
@@ -451,8 +458,17 @@ std::string moveAside(const std::string& path) {
 }  // namespace
 
 uint32_t storeBlobCrc(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size();
     uint32_t c = 0xFFFFFFFFu;
-    for (unsigned char b : bytes) c = kCrcTable[(c ^ b) & 0xFF] ^ (c >> 8);
+    const auto& t = kCrc.t;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint32_t lo = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        uint32_t hi = uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24;
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
+            t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
+    for (; n; ++p, --n) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
 
@@ -508,6 +524,7 @@ struct SqliteStoreProvider::Db {
     std::string scratch;
     bool grouping = false;
     bool failed = false;  // the last commit failed: write at once until one succeeds
+    bool closeTried = false;  // the provider's end tried to commit; no second attempt unless flushed since
 
     Db(std::string p, DbHandle c) : path(std::move(p)), conn(std::move(c)) {
         sqlite3* db = conn.get();
@@ -522,7 +539,7 @@ struct SqliteStoreProvider::Db {
         keepCopy = Statement(db, "INSERT OR IGNORE INTO stores(name, data) VALUES(?1, ?2)");
     }
     ~Db() {
-        if (!pending.empty()) tryCommit("closing");
+        if (!pending.empty() && !closeTried) tryCommit("closing");
         // Statements go before the connection (members are destroyed in reverse order).
     }
 
@@ -566,6 +583,7 @@ struct SqliteStoreProvider::Db {
         auto it = pending.find(name);
         if (it == pending.end()) it = pending.emplace(name, std::string()).first;
         std::swap(it->second, scratch);  // the old buffer is reused for the next snapshot
+        closeTried = false;
         if (!grouping || failed) write();
     }
 
@@ -659,6 +677,7 @@ SqliteStoreProvider::SqliteStoreProvider(const std::string& path) : path_(path) 
 SqliteStoreProvider::~SqliteStoreProvider() {
     db_->grouping = false;
     if (!db_->pending.empty()) db_->tryCommit("closing");
+    db_->closeTried = true;
 }
 
 std::shared_ptr<Store> SqliteStoreProvider::open(const std::string& name) {
