@@ -240,14 +240,44 @@ private:
     const unsigned char* end_;
 };
 
-void encodeInto(const Record& r, std::string& out) {
+// The blob without its checksum: a grouped flush leaves the checksum to the commit, since only the frame's
+// last snapshot of a store is ever written.
+void encodeUnsealed(const Record& r, std::string& out) {
     out.clear();
     out.append(kMagic, sizeof kMagic);
     out.push_back(static_cast<char>(kFormat));
     Writer(out).record(r, 0);
     if (out.size() + 4 > kMaxBlob) throw std::runtime_error("store data larger than 64 MiB");
-    uint32_t crc = storeBlobCrc(out);
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+}
+
+void seal(std::string& blob) {
+    uint32_t crc = storeBlobCrc(blob);
+    for (int i = 0; i < 4; ++i) blob.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+}
+
+bool decodeUnsealed(std::string_view blob, Record& out, std::string& why) {
+    out = Record();
+    auto p = reinterpret_cast<const unsigned char*>(blob.data());
+    if (blob.size() < kHeader + 1 || std::memcmp(p, kMagic, sizeof kMagic) != 0) {
+        why = "not a store blob";
+        return false;
+    }
+    if (p[sizeof kMagic] != kFormat) {
+        why = "unknown format version " + std::to_string(p[sizeof kMagic]);
+        return false;
+    }
+    Reader reader(p + kHeader, blob.size() - kHeader);
+    Record r;
+    if (!reader.record(r, 0)) {
+        why = reader.why;
+        return false;
+    }
+    if (reader.left() != 0) {
+        why = "trailing bytes";
+        return false;
+    }
+    out = std::move(r);
+    return true;
 }
 
 // ---- SQLite, thinly wrapped -------------------------------------------------------------------------------------
@@ -474,44 +504,30 @@ uint32_t storeBlobCrc(std::string_view bytes) {
 
 std::string encodeStoreBlob(const Record& r) {
     std::string out;
-    encodeInto(r, out);
+    encodeUnsealed(r, out);
+    seal(out);
     return out;
 }
 
 bool decodeStoreBlob(std::string_view blob, Record& out, std::string& why) {
     out = Record();
-    auto p = reinterpret_cast<const unsigned char*>(blob.data());
     if (blob.size() > kMaxBlob) {
         why = "larger than 64 MiB";
         return false;
     }
-    if (blob.size() < kHeader + 1 + 4 || std::memcmp(p, kMagic, sizeof kMagic) != 0) {
+    if (blob.size() < kHeader + 1 + 4 || std::memcmp(blob.data(), kMagic, sizeof kMagic) != 0) {
         why = "not a store blob";
         return false;
     }
-    if (p[sizeof kMagic] != kFormat) {
-        why = "unknown format version " + std::to_string(p[sizeof kMagic]);
-        return false;
-    }
+    auto p = reinterpret_cast<const unsigned char*>(blob.data());
     std::size_t body = blob.size() - 4;
     uint32_t crc = 0;
     for (int i = 0; i < 4; ++i) crc |= static_cast<uint32_t>(p[body + i]) << (8 * i);
-    if (crc != storeBlobCrc(blob.substr(0, body))) {
+    if (p[sizeof kMagic] == kFormat && crc != storeBlobCrc(blob.substr(0, body))) {
         why = "checksum mismatch";
         return false;
     }
-    Reader reader(p + kHeader, body - kHeader);
-    Record r;
-    if (!reader.record(r, 0)) {
-        why = reader.why;
-        return false;
-    }
-    if (reader.left() != 0) {
-        why = "trailing bytes";
-        return false;
-    }
-    out = std::move(r);
-    return true;
+    return decodeUnsealed(blob.substr(0, body), out, why);
 }
 
 // ---- the provider -----------------------------------------------------------------------------------------------
@@ -520,7 +536,11 @@ struct SqliteStoreProvider::Db {
     std::string path;
     DbHandle conn;
     Statement select, upsert, begin, commit, rollback, findCopy, keepCopy;
-    std::map<std::string, std::string, std::less<>> pending;  // name -> blob, not yet committed
+    struct Snapshot {
+        std::string blob;
+        bool sealed = false;  // its checksum is appended
+    };
+    std::map<std::string, Snapshot, std::less<>> pending;  // not yet committed, by store name
     std::string scratch;
     bool grouping = false;
     bool failed = false;  // the last commit failed: write at once until one succeeds
@@ -547,9 +567,13 @@ struct SqliteStoreProvider::Db {
         if (pending.empty()) return;
         try {
             begin.run();
-            for (const auto& [name, blob] : pending) {
+            for (auto& [name, snap] : pending) {
+                if (!snap.sealed) {
+                    seal(snap.blob);
+                    snap.sealed = true;
+                }
                 Using u(upsert);
-                upsert.text(1, name).blob(2, blob).run();
+                upsert.text(1, name).blob(2, snap.blob).run();
             }
             commit.run();
         } catch (...) {
@@ -579,10 +603,11 @@ struct SqliteStoreProvider::Db {
     }
 
     void flush(const std::string& name, const Record& data) {
-        encodeInto(data, scratch);  // throws before anything pending changes
+        encodeUnsealed(data, scratch);  // throws before anything pending changes
         auto it = pending.find(name);
-        if (it == pending.end()) it = pending.emplace(name, std::string()).first;
-        std::swap(it->second, scratch);  // the old buffer is reused for the next snapshot
+        if (it == pending.end()) it = pending.emplace(name, Snapshot()).first;
+        std::swap(it->second.blob, scratch);  // the old buffer is reused for the next snapshot
+        it->second.sealed = false;
         closeTried = false;
         if (!grouping || failed) write();
     }
@@ -593,7 +618,8 @@ struct SqliteStoreProvider::Db {
         std::string why;
         damaged = false;
         if (auto it = pending.find(name); it != pending.end()) {
-            if (decodeStoreBlob(it->second, out, why)) return out;
+            const Snapshot& snap = it->second;
+            if (snap.sealed ? decodeStoreBlob(snap.blob, out, why) : decodeUnsealed(snap.blob, out, why)) return out;
             // Our own snapshot does not decode: a fault of ours, not of the file. Report it loudly.
             debugLog("store \"" + name + "\": pending snapshot unreadable (" + why + ")");
             damaged = true;
@@ -602,10 +628,11 @@ struct SqliteStoreProvider::Db {
         Using u(select);
         select.text(1, name);
         if (!select.step()) return out;
-        std::string_view blob = select.column(0);
-        if (decodeStoreBlob(blob, out, why)) return out;
+        if (decodeStoreBlob(select.column(0), out, why)) return out;
         damaged = true;
-        std::string kept = keepAside(name, std::string(blob));
+        std::string blob(select.column(0));
+        select.done();
+        std::string kept = keepAside(name, blob);
         debugLog("store \"" + name + "\": stored data unreadable (" + why + "), reads as empty" +
                  (kept.empty() ? std::string(", and could not be kept aside") : "; its bytes are kept as \"" + kept + "\""));
         return Record();

@@ -7,10 +7,13 @@
 //   stores.beginFrame();
 //   ...events and the frame handler: the game opens, flushes and closes stores...
 //   stores.endFrame();                                               // the frame's flushes reach the disk
+//   ...and at the end of the run (the Exit button saves just before it) endFrame() runs once more, or the
+//   provider is destroyed, which commits what is pending.
 //
-// Semantics are those of Store.h: open(name) reads what was last flushed (an empty record when nothing was);
-// data() changes reach storage only on flush(), as one whole; close() releases the handle (data() stays
-// readable, a flush after close throws). Two handles on one name are independent copies.
+// Used from the game's one thread. Semantics are those of Store.h: open(name) reads what was last flushed
+// (an empty record when nothing was); data() changes reach storage only on flush(), as one whole; close()
+// releases the handle (data() stays readable, a flush after close throws). Two handles on one name are
+// independent copies. Handles may outlive the provider; they keep the connection open.
 //
 // What is on disk after a crash. The database runs in WAL mode with synchronous=NORMAL. Every write is one
 // transaction that replaces whole blobs, so for every store the file holds the whole object of exactly one
