@@ -157,7 +157,7 @@ void BM_Flush(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * std::max(perFrame, 1));
     state.SetLabel("items = flushes");
 }
-BENCHMARK(BM_Flush)->Arg(0)->Arg(1)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Flush)->Arg(0)->Arg(1)->Arg(100)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 // The game's whole save cycle on the store: open (reads the last flush), put the record, flush, close.
 void BM_SaveCycle(benchmark::State& state) {
@@ -180,7 +180,7 @@ void BM_SaveCycle(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * std::max(perFrame, 1));
     state.SetLabel("items = saves");
 }
-BENCHMARK(BM_SaveCycle)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SaveCycle)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

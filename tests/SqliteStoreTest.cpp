@@ -250,7 +250,7 @@ TEST_F(SqliteStoreTest, GroupedFlushesReachTheDiskAtTheFramesEnd) {
     for (int32_t n = 2; n <= 1000; ++n) flushCounter(p, "char1", n);
     flushCounter(p, "charb1", 7);
     EXPECT_EQ(p.pendingCount(), 2u);
-    EXPECT_EQ(onDisk("char1"), 1);        // the frame is not over
+    EXPECT_EQ(onDisk("char1"), 1);  // the frame is not over
     EXPECT_EQ(onDisk("charb1"), -1);
     EXPECT_EQ(counterIn(p, "char1"), 1000);  // but open reads the last flush
     EXPECT_TRUE(p.endFrame());
@@ -289,9 +289,7 @@ TEST_F(SqliteStoreTest, AKilledFrameLeavesTheLastFinishedFrame) {
 }
 
 TEST_F(SqliteStoreTest, DamagedOrForeignFilesAreMovedAsideAndAFreshOneStarts) {
-    auto writeFile = [&](const std::string& bytes) {
-        std::ofstream(db, std::ios::binary) << bytes;
-    };
+    auto writeFile = [&](const std::string& bytes) { std::ofstream(db, std::ios::binary) << bytes; };
     struct Case {
         const char* what;
         std::function<void()> make;
@@ -440,10 +438,18 @@ TEST_F(SqliteStoreTest, DecodingIsStrictUnderRandomAndTruncatedInput) {
         for (int e = 0; e < edits; ++e) {
             std::size_t at = 5 + rng() % (m.size() - 5);
             switch (rng() % 4) {
-                case 0: m[at] = static_cast<char>(rng()); break;
-                case 1: m[at] ^= static_cast<char>(1u << (rng() % 8)); break;
-                case 2: m.erase(at, 1 + rng() % 8); break;
-                default: m.insert(at, 1, static_cast<char>(rng())); break;
+                case 0:
+                    m[at] = static_cast<char>(rng());
+                    break;
+                case 1:
+                    m[at] ^= static_cast<char>(1u << (rng() % 8));
+                    break;
+                case 2:
+                    m.erase(at, 1 + rng() % 8);
+                    break;
+                default:
+                    m.insert(at, 1, static_cast<char>(rng()));
+                    break;
             }
             if (m.size() <= 5) m = body;
         }
@@ -467,11 +473,10 @@ TEST_F(SqliteStoreTest, DecodingIsStrictUnderRandomAndTruncatedInput) {
         }
     }
     // Absurd counts and depths fail at once, without allocating or recursing on them.
-    for (std::string absurd : {std::string("TVSR\x01\x01\x01k\x07\xFF\xFF\xFF\xFF\x0F", 14),
-                               std::string("TVSR\x01\xFF\xFF\xFF\xFF\x0F", 10),
-                               std::string("TVSR\x01\x01\x01k\x03\xFF\xFF\xFF\xFF\x0F", 14),
-                               std::string("TVSR\x01\x80\x80\x80\x80\x80\x01", 11),
-                               std::string("TVSR\x01\x81\x00", 7)}) {
+    for (std::string absurd :
+         {std::string("TVSR\x01\x01\x01k\x07\xFF\xFF\xFF\xFF\x0F", 14), std::string("TVSR\x01\xFF\xFF\xFF\xFF\x0F", 10),
+          std::string("TVSR\x01\x01\x01k\x03\xFF\xFF\xFF\xFF\x0F", 14),
+          std::string("TVSR\x01\x80\x80\x80\x80\x80\x01", 11), std::string("TVSR\x01\x81\x00", 7)}) {
         EXPECT_FALSE(decodeStoreBlob(seal(absurd), out, why));
     }
     std::string deep = "TVSR\x01\x01\x01k";

@@ -288,7 +288,8 @@ constexpr int kSchemaVersion = 1;
 constexpr const char* kTable = "CREATE TABLE stores(name TEXT PRIMARY KEY NOT NULL, data BLOB NOT NULL)";
 
 struct SqliteError : std::runtime_error {
-    SqliteError(int rc, const std::string& what) : std::runtime_error(what + " (" + std::to_string(rc) + ")"), code(rc) {}
+    SqliteError(int rc, const std::string& what)
+        : std::runtime_error(what + " (" + std::to_string(rc) + ")"), code(rc) {}
     int code;
     bool damage() const { return (code & 0xFF) == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT; }
 };
@@ -320,7 +321,8 @@ public:
         return *this;
     }
     Statement& blob(int i, std::string_view v) {
-        check(v.empty() ? sqlite3_bind_zeroblob(s_, i, 0) : sqlite3_bind_blob64(s_, i, v.data(), v.size(), SQLITE_STATIC));
+        check(v.empty() ? sqlite3_bind_zeroblob(s_, i, 0)
+                        : sqlite3_bind_blob64(s_, i, v.data(), v.size(), SQLITE_STATIC));
         return *this;
     }
     // True while there is a row; throws on failure. The statement is reset by done() or the next use.
@@ -391,11 +393,12 @@ struct Damage {
 // file is damaged or foreign; throws SqliteError for every other failure (those are not the file's fault).
 DbHandle openChecked(const std::string& path, Damage& damage, bool& fresh) {
     sqlite3* raw = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             nullptr);
+    int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     DbHandle db(raw);
     if (rc != SQLITE_OK)
-        throw SqliteError(rc, "cannot open the store database " + path + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+        throw SqliteError(
+            rc, "cannot open the store database " + path + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
     sqlite3_extended_result_codes(raw, 1);
     sqlite3_busy_timeout(raw, kBusyMs);
     // Until the file is known to be sound, closing must not checkpoint its WAL into it and delete the WAL:
@@ -431,9 +434,8 @@ DbHandle openChecked(const std::string& path, Damage& damage, bool& fresh) {
             while (q.step()) objects[std::string(q.column(0))] = q.isNull(1) ? "" : std::string(q.column(1));
         }
         fresh = objects.empty() && appId == 0 && version == 0;
-        bool ours = appId == kAppId && version == kSchemaVersion && objects.size() == 2 &&
-                    objects.count("stores") && objects["stores"] == kTable &&
-                    objects.count("sqlite_autoindex_stores_1");
+        bool ours = appId == kAppId && version == kSchemaVersion && objects.size() == 2 && objects.count("stores") &&
+                    objects["stores"] == kTable && objects.count("sqlite_autoindex_stores_1");
         if (!fresh && !ours) {
             damage.why = "another schema (application_id " + std::to_string(appId) + ", user_version " +
                          std::to_string(version) + ", " + std::to_string(objects.size()) + " objects)";
@@ -479,8 +481,7 @@ std::string moveAside(const std::string& path) {
         std::string from = path + companion;
         if (!fs::exists(from)) continue;
         fs::rename(from, target + companion, ec);
-        if (ec && !fs::remove(from, ec))
-            throw std::runtime_error("cannot move " + from + " aside: " + ec.message());
+        if (ec && !fs::remove(from, ec)) throw std::runtime_error("cannot move " + from + " aside: " + ec.message());
     }
     return target;
 }
@@ -495,8 +496,8 @@ uint32_t storeBlobCrc(std::string_view bytes) {
     for (; n >= 8; p += 8, n -= 8) {
         uint32_t lo = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
         uint32_t hi = uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24;
-        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^
-            t[3][hi & 0xFF] ^ t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][hi & 0xFF] ^
+            t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
     }
     for (; n; ++p, --n) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
@@ -543,7 +544,7 @@ struct SqliteStoreProvider::Db {
     std::map<std::string, Snapshot, std::less<>> pending;  // not yet committed, by store name
     std::string scratch;
     bool grouping = false;
-    bool failed = false;  // the last commit failed: write at once until one succeeds
+    bool failed = false;      // the last commit failed: write at once until one succeeds
     bool closeTried = false;  // the provider's end tried to commit; no second attempt unless flushed since
 
     Db(std::string p, DbHandle c) : path(std::move(p)), conn(std::move(c)) {
@@ -633,8 +634,9 @@ struct SqliteStoreProvider::Db {
         std::string blob(select.column(0));
         select.done();
         std::string kept = keepAside(name, blob);
-        debugLog("store \"" + name + "\": stored data unreadable (" + why + "), reads as empty" +
-                 (kept.empty() ? std::string(", and could not be kept aside") : "; its bytes are kept as \"" + kept + "\""));
+        debugLog(
+            "store \"" + name + "\": stored data unreadable (" + why + "), reads as empty" +
+            (kept.empty() ? std::string(", and could not be kept aside") : "; its bytes are kept as \"" + kept + "\""));
         return Record();
     }
 
