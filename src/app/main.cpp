@@ -254,19 +254,35 @@ private:
     long frame_ = 0;
 };
 
-bool haveDisplay() {
-    const char* driver = std::getenv("SDL_VIDEODRIVER");
-    if (driver && *driver) return true;
-    const char* x = std::getenv("DISPLAY");
-    const char* wl = std::getenv("WAYLAND_DISPLAY");
-    return (x && *x) || (wl && *wl);
+bool set(const char* var) {
+    const char* v = std::getenv(var);
+    return v && *v;
 }
 
-void noDisplay() {
+// Whether the environment names a display to open the window on. Without one, SDL would fall back on an
+// invisible window (or print its libraries' complaints); the player gets a plain word instead.
+bool haveDisplay() {
+    if (set("SDL_VIDEODRIVER") || set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+#if defined(__linux__) && !defined(__ANDROID__)
+    return false;
+#else
+    return true;
+#endif
+}
+
+// SDL on one of its invisible drivers without being asked for it: no display either.
+bool invisibleUnasked() {
+    if (set("SDL_VIDEODRIVER")) return false;
+    const char* d = SDL_GetCurrentVideoDriver();
+    return d && (std::strcmp(d, "offscreen") == 0 || std::strcmp(d, "dummy") == 0);
+}
+
+void noDisplay(const char* why) {
     std::fprintf(stderr,
-                 "Tolvaren cannot open its window: there is no display.\n"
+                 "Tolvaren cannot open its window: %s.\n"
                  "Run it from a desktop session, or under a virtual display:\n"
-                 "  xvfb-run -s '-screen 0 1024x768x24' build/tolvaren\n");
+                 "  xvfb-run -s '-screen 0 1024x768x24' build/tolvaren\n",
+                 why);
 }
 
 }  // namespace
@@ -277,12 +293,20 @@ int main(int argc, char** argv) {
 
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    if (!haveDisplay()) {
+        noDisplay("there is no display");
+        return 1;
+    }
+    // An X display alone: only X is tried, so a display that cannot be opened is not followed by the
+    // complaints of the other drivers' libraries.
+    if (set("DISPLAY") && !set("WAYLAND_DISPLAY") && !set("SDL_VIDEODRIVER")) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        if (!haveDisplay()) {
-            noDisplay();
-        } else {
-            std::fprintf(stderr, "Tolvaren cannot open its window (%s).\n", SDL_GetError());
-        }
+        noDisplay("the display cannot be opened");
+        return 1;
+    }
+    if (invisibleUnasked()) {
+        SDL_Quit();
+        noDisplay("there is no display");
         return 1;
     }
     SDL_StopTextInput();  // on until an input field takes the focus
