@@ -196,7 +196,7 @@ struct TempDir {
 };
 
 const std::vector<std::string> DisplayVars = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
-                                              "XAUTHORITY", "XDG_DATA_HOME"};
+                                              "XAUTHORITY", "XDG_DATA_HOME", "ASAN_OPTIONS"};
 
 }  // namespace
 
@@ -204,6 +204,11 @@ TEST(Window, GameShowsTheTitleAndEndsCleanly) {
     TempDir tmp;
     ASSERT_FALSE(tmp.path.empty());
     std::vector<std::string> add = {"SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + tmp.path.string()};
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer build of the game still stops at the first bad memory access; only the leak report is
+    // off, because the system's GL and D-Bus libraries leave blocks behind that are none of the game's.
+    add.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1");
+#endif
     std::unique_ptr<VirtualDisplay> xvfb;
     std::string server = findProgram("Xvfb");
     if (!server.empty()) {
