@@ -82,10 +82,30 @@ void SdlRenderer::draw(Stage& stage) {
     scale_ = sx > 0 ? sx : 1;
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
-    shape(Look::Shape::Rect, 0, 0, Stage::Width, Stage::Height, 0, StageColour, 1, 0, 0, 0);
     DisplayPtr focus = stage.focus();
-    drawObject(stage.root(), Xform{}, focus.get());
+    const DisplayObject& root = stage.root();
+    const auto& kids = root.children();
+    // Screens stay in the tree when covered (the intro lies under everything for the whole run): drawing
+    // starts at the topmost screen that hides the whole stage.
+    std::size_t first = kids.size();
+    bool plainRoot = root.visible && root.alpha >= 1 && root.x == 0 && root.y == 0 && root.scaleX == 1 &&
+                     root.scaleY == 1 && root.look.shape == Look::Shape::None && root.graphics.empty() && !root.isText;
+    if (plainRoot)
+        while (first > 0 && !coversStage(*kids[first - 1])) --first;
+    if (!plainRoot || first == 0) {
+        shape(Look::Shape::Rect, 0, 0, Stage::Width, Stage::Height, 0, StageColour, 1, 0, 0, 0);
+        drawObject(root, Xform{}, focus.get());
+    } else {
+        for (std::size_t i = first - 1; i < kids.size(); ++i) drawObject(*kids[i], Xform{}, focus.get());
+    }
     flush();
+}
+
+bool SdlRenderer::coversStage(const DisplayObject& o) {
+    const Look& l = o.look;
+    return o.visible && o.alpha >= 1 && l.shape == Look::Shape::Rect && l.fillAlpha >= 1 && o.scaleX > 0 &&
+           o.scaleY > 0 && o.x <= 0 && o.y <= 0 && o.x + l.w * o.scaleX >= Stage::Width &&
+           o.y + l.h * o.scaleY >= Stage::Height;
 }
 
 bool SdlRenderer::onStage(double x, double y, double w, double h) const {

@@ -53,6 +53,7 @@ private:
         int w = 0, h = 0;
     };
 
+    static bool coversStage(const DisplayObject& o);  // an opaque rectangle over the whole stage
     void drawObject(const DisplayObject& o, const Xform& parent, const DisplayObject* focus);
     void drawLook(const Look& look, const Xform& t);
     void drawLabel(const Look& look, const Xform& t);
