@@ -231,3 +231,34 @@ TEST_F(Started, CharacterScreenArrows) {
     p.release("characterScreen/lrace");
     EXPECT_EQ(text("racetb"), "Worgen");
 }
+
+TEST(Ascension, SlotMarkedInNamesStoreAndStoreClosed) {
+    struct Case { std::vector<int> stored; int slot; int asc; std::size_t size; } cases[] = {
+        {{}, 3, 1, 11},                            // no array yet: made with 11 entries
+        {{0, 0, 1, 0, 0, 0, 0, 0}, 5, 2, 11},      // eight entries: three zeros appended first
+        {{0, 1, 0}, 6, 2, 7},                      // another length grows to reach the slot
+        {{0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 1}, 1, 2, 11},
+    };
+    for (auto& c : cases) {
+        HeadlessPlatform p;
+        if (!c.stored.empty()) {
+            auto names = p.store.open("names");
+            auto a = makeArray();
+            for (int v : c.stored) a->emplace_back(static_cast<int32_t>(v));
+            names->data().set("ascs", Value(a));
+            names->flush();
+        }
+        Main g(p);
+        p.finishLoading();
+        g.slot = c.slot;
+        g.SaveAchComplete();
+        EXPECT_EQ(g.asc, c.asc);
+        EXPECT_EQ(g.names, nullptr);
+        auto saved = p.store.flushed("names")->get("ascs").array();
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(saved->size(), c.size);
+        const int32_t* mark = (*saved)[static_cast<std::size_t>(c.slot)].asInt();
+        ASSERT_TRUE(mark);
+        EXPECT_EQ(*mark, 1);
+    }
+}

@@ -1,17 +1,72 @@
 #pragma once
 // The player character. Update is one 50 ms tick of the character with everything the world does in it;
 // the frame loop may call it any number of times in a row within one frame.
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "character/Unit.h"
+#include "platform/Value.h"
 
 namespace tv {
 
 class Main;
+class Enemy;
+class StateMgr;
+class TalentMgr;
+class RaidMgr;
+class Talent;
 
-class Char {
+class Char : public Unit {
 public:
-    explicit Char(Main& main) : mgr(main) {}
-    virtual ~Char() = default;
-    Main& mgr;
-    virtual void Update() {}
+    // A character with no managers and nothing drawn: what the frame loop's own tests tick.
+    explicit Char(Main& main);
+    ~Char() override;
+
+    double agility = 15;
+    double strength = 15;
+    double intellect = 15;
+    int32_t cash = 0;
+    int32_t tPoints = 0;
+    int32_t ghostTime = 0;
+    int32_t restTime = 0;
+    int32_t restMaxTime = 400;
+    std::string race;
+    std::string mclass;
+    std::string gender;
+    int32_t nextlvl = 20;
+    DisplayPtr xpBar;
+    DisplayPtr restBar, travelBar, questBar, timerBar;
+    DisplayPtr attack;
+    std::unique_ptr<StateMgr> stmgr;
+    std::unique_ptr<TalentMgr> tmgr;
+    std::unique_ptr<RaidMgr> rmgr;
+    DisplayPtr lvlUp;
+    DisplayPtr ach;
+    int32_t spellCD = 10;
+    int32_t deaths = 0, kills = 0, rests = 0, hit = 0, taken = 0, dwon = 0, dlost = 0;
+    int32_t gold = 0;
+    int32_t mountlevel = 0;
+    int32_t extrainventory = 0;
+    std::string lastDuel;
+    bool ally = false;
+    std::optional<Date> hReset;
+    int32_t hPos = 0;
+    int32_t craftLevel = 5;
+    double hBadges = 0;
+    Value ver;
+    int32_t expBuff = 0;
+    int32_t powerBuff = 0;
+    DisplayPtr expBuffMC, powerBuffMC;
+    double played = 0;
+    // Slot 0 is the current target; an empty slot holds none.
+    std::array<std::shared_ptr<Enemy>, 3> enemies;
+
+    // The talent of that name when it is learnt (found with a point in it), or none.
+    Talent* learnt(std::string_view name) const;
 };
 
 }  // namespace tv

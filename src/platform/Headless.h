@@ -58,6 +58,15 @@ public:
     int count(const std::string& symbol) const;
 };
 
+// Records the URLs asked for; sends nothing.
+class RecordingHttp : public Http {
+public:
+    std::vector<std::string> urls;  // every GET, in order
+    int polls = 0;
+    void get(const std::string& url) override { urls.push_back(url); }
+    void poll() override { ++polls; }
+};
+
 class HeadlessPlatform : public Platform {
 public:
     // Reads the game's symbol library; the store starts empty.
@@ -70,12 +79,14 @@ public:
     Random& random() override { return rnd; }
     Audio& audio() override { return sounds; }
     StoreProvider& stores() override { return store; }
+    Http& http() override { return requests; }
     void exit() override { ++exits; }
 
     ManualClock clk;
     ScriptedRandom rnd;
     RecordingAudio sounds;
     MemoryStoreProvider store;
+    RecordingHttp requests;  // the web requests asked for (none is sent)
     SymbolLibrary library;
     std::vector<std::string> log;  // debug log lines
     int exits = 0;

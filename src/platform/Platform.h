@@ -2,10 +2,13 @@
 // Everything the game needs from outside itself, in one place. The game sees only these interfaces; the
 // desktop app fills them with SDL2 (and later SQLite and libcurl), tests with the headless platform.
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
+#include "platform/Http.h"
 #include "platform/Random.h"
 #include "platform/Store.h"
 #include "platform/SymbolLibrary.h"
@@ -21,6 +24,7 @@ public:
     virtual Random& random() = 0;
     virtual Audio& audio() = 0;
     virtual StoreProvider& stores() = 0;
+    virtual Http& http() = 0;
     // Ends the app after the current handler returns.
     virtual void exit() = 0;
 
@@ -28,6 +32,10 @@ public:
     // then once the completion.
     std::function<void(double loaded, double total)> onProgress;
     std::function<void()> onLoaded;
+
+    // The leaderboard service's base address (see leaderboardBase in Http.h); none: the report is only
+    // written to the debug log.
+    std::optional<std::string> leaderboard;
 
     // Shorthands for game code.
     DisplayPtr make(const std::string& symbol) { return symbols().make(symbol); }

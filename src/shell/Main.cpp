@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "character/Char.h"
+#include "character/StateMgr.h"
 #include "platform/DebugLog.h"
 #include "shell/SoundMgr.h"
 #include "world/AchMgr.h"
@@ -198,6 +199,41 @@ void Main::Begin() {
     }
 }
 
+void Main::Save(bool level, bool manual) {
+    (void)manual;
+    if (loading && !level) return;
+    loading = true;
+    // The save record is built from the character and its managers; until they stand there is nothing to write.
+    loading = false;
+}
+
+void Main::SaveAchComplete() {
+    if (!names) names = platform.stores().open("names");
+    if (ascs) {
+        if (ascs->size() == 8) ascs->insert(ascs->end(), 3, Value(int32_t{0}));
+        if (slot >= 0) {
+            if (ascs->size() <= static_cast<std::size_t>(slot)) ascs->resize(static_cast<std::size_t>(slot) + 1, Value(int32_t{0}));
+            (*ascs)[static_cast<std::size_t>(slot)] = Value(int32_t{1});
+        }
+    } else {
+        ascs = makeArray(Array(11, Value(int32_t{0})));
+        if (slot >= 0 && slot <= 10) (*ascs)[static_cast<std::size_t>(slot)] = Value(int32_t{1});
+    }
+    asc = 0;
+    for (std::size_t i = 0; i < ascs->size() && i <= 10; ++i) {
+        double v;
+        if ((*ascs)[i].number(v) && v == 1) ++asc;
+    }
+    names->data().set("ascs", Value(ascs));
+    names->flush();
+    names->close();
+    names = nullptr;
+}
+
+void Main::Shout() {
+    // The picture and its sharing go through the device extension, which this build does not have yet.
+}
+
 void Main::showChoice() {
     DisplayObject& cs = *characterScreen;
     cs.at("racetb").text = (*races)[racePos];
@@ -248,6 +284,12 @@ void Main::RightGender() {
 void Main::LeftGender() {
     genderPos = step(genderPos, -1, genders.size());
     showChoice();
+}
+
+void Main::Travel(Zone& zone) {
+    if (!worldMap || worldMap->obj("travelBar")) return;
+    worldMap->props["newZone"] = &zone;
+    if (player && player->stmgr) player->stmgr->Travel();
 }
 
 DisplayObject& Main::screen(const std::string& field) {

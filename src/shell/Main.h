@@ -15,6 +15,7 @@ class ZoneMgr;
 class AchMgr;
 class SoundMgr;
 class Char;
+class Zone;
 
 class Main {
 public:
@@ -67,6 +68,14 @@ public:
     void KeyDown(const KeyEvent& e);
     void KeyUp(const KeyEvent& e);
 
+    // Saves the character in play into its slot (the level flag forces it during a load; the manual flag also
+    // writes the backup). Skipped while another save or a load runs.
+    void Save(bool level = false, bool manual = false);
+    // Marks the current slot ascended in the names store.
+    void SaveAchComplete();
+    // Shares a picture of the achievements screen (its share button).
+    void Shout();
+
     // Slot and character screens.
     void Begin();
     void RightFaction();
@@ -77,6 +86,10 @@ public:
     void LeftClass();
     void RightGender();
     void LeftGender();
+
+    // A zone's map button was double-clicked: the journey starts unless one is under way (the world map
+    // holds the chosen zone as `newZone`, a Zone*, and the journey's bar as `travelBar`).
+    void Travel(Zone& zone);
 
     // A screen is hidden 1000 units to the right and shown by moving it back.
     static void hide(DisplayObject& screen) { screen.x += 1000; }

@@ -1,0 +1,42 @@
+#pragma once
+// Outgoing web requests. The game sends only fire-and-forget GETs: nothing of the reply is read, and a
+// request never holds up the frame. The desktop app sends them with libcurl (CurlHttp), tests record them
+// (RecordingHttp in the headless platform).
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tv {
+
+class Http {
+public:
+    virtual ~Http() = default;
+    // Starts one GET of `url` and forgets it. Failures go to the debug log only.
+    virtual void get(const std::string& url) = 0;
+    // Moves the requests in flight along; the frame loop calls it once per frame.
+    virtual void poll() = 0;
+};
+
+// RFC 3986 percent-encoding of UTF-8 text: the unreserved characters A-Z a-z 0-9 - . _ ~ stay, every other
+// byte becomes %XX in upper-case hex (a blank is %20, "é" is %C3%A9).
+std::string percentEncode(const std::string& utf8);
+
+// "k1=v1&k2=v2" in the given order, each key and value percent-encoded.
+std::string buildQuery(const std::vector<std::pair<std::string, std::string>>& pairs);
+
+// Whether `url` can serve as a base address: http:// or https://, a host, printable ASCII without blanks, no
+// query and no fragment (a path is appended to it).
+bool isHttpBase(const std::string& url);
+
+// The leaderboard service's base address ("https://host[:port][/prefix]", without a trailing "/"), from the
+// command-line option "--leaderboard URL" (or "--leaderboard=URL"), else from the environment variable
+// TOLVAREN_LEADERBOARD. When the option is given it decides, even when invalid. An invalid address reads as
+// none, with a debug log line.
+std::optional<std::string> leaderboardBase(int argc, char** argv);
+
+// Sends base + pathAndQuery through `http`; with no base, writes the request to the debug log instead of
+// sending it (we run no leaderboard service of our own).
+void sendOrLog(Http& http, const std::optional<std::string>& base, const std::string& pathAndQuery);
+
+}  // namespace tv
