@@ -221,7 +221,9 @@ TEST(Window, GameShowsTheTitleAndEndsCleanly) {
         add.push_back("SDL_VIDEODRIVER=offscreen");
 
     fs::path shot = tmp.path / "title.bmp", out = tmp.path / "out.txt";
-    pid_t pid = spawn({TOLVAREN_EXE, "--screenshot", shot.string(), "--screenshot-frame", "130", "--quit-after-frames", "135"},
+    // The game's own option comes along too (an address it refuses, so that nothing is ever sent).
+    pid_t pid = spawn({TOLVAREN_EXE, "--leaderboard", "none", "--screenshot", shot.string(), "--screenshot-frame", "130",
+                       "--quit-after-frames", "135"},
                       environment(DisplayVars, add), out);
     ASSERT_GT(pid, 0);
     int status = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/DebugLog.h"
+#include "platform/Http.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "shell/Main.h"
@@ -42,9 +43,13 @@ bool parse(int argc, char** argv, Options& o) {
             ++i;
         } else if (a == "--quit-after-frames" && hasValue && positive(argv[i + 1], o.quitAfter)) {
             ++i;
+        } else if (a == "--leaderboard" || a.rfind("--leaderboard=", 0) == 0) {
+            // Read by the platform, which also reports a missing or bad address.
+            if (a == "--leaderboard" && hasValue) ++i;
         } else {
             std::fprintf(stderr,
                          "tolvaren: unknown or incomplete option %s\n"
+                         "Options: --leaderboard URL\n"
                          "Developer options: --screenshot FILE [--screenshot-frame N] [--quit-after-frames N]\n",
                          argv[i]);
             return false;
@@ -83,8 +88,9 @@ bool saveScreenshot(SDL_Renderer* r, const std::string& path) {
 
 class App {
 public:
-    App(SDL_Window* w, SDL_Renderer* r, const Options& o)
+    App(SDL_Window* w, SDL_Renderer* r, const Options& o, int argc, char** argv)
         : sdl_(r), opt_(o), renderer_(r), game_(platform_), stage_(platform_.stage()) {
+        platform_.leaderboard = tv::leaderboardBase(argc, argv);
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(r, &info);
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -105,6 +111,7 @@ public:
             while (!platform_.exitRequested() && SDL_PollEvent(&e)) handle(e);
             if (platform_.exitRequested()) break;
             stage_.frame();
+            platform_.http().poll();
             if (platform_.exitRequested()) break;
             ++frame_;
             followFocus();
@@ -324,7 +331,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Tolvaren cannot open its window (%s).\n", SDL_GetError());
     } else {
         try {
-            auto app = std::make_unique<App>(window, renderer, opt);
+            auto app = std::make_unique<App>(window, renderer, opt, argc, argv);
             code = app->run();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "Tolvaren stopped: %s\n", e.what());

@@ -1,12 +1,13 @@
 #pragma once
-// The desktop platform: the game's interfaces filled with SDL2 and the machine's own clock. The app makes it
-// after SDL's video is up, makes `Main` on it, loads the content and then runs the frame loop.
+// The desktop platform: the game's interfaces filled with SDL2, libcurl and the machine's own clock. The app
+// makes it after SDL's video is up, makes `Main` on it, loads the content and then runs the frame loop.
 #include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/CurlHttp.h"
 #include "platform/Platform.h"
 #include "platform/SystemClock.h"
 #include "platform/sdl/SdlAudio.h"
@@ -38,6 +39,7 @@ public:
     Random& random() override { return random_; }
     Audio& audio() override { return audio_; }
     StoreProvider& stores() override { return stores_; }
+    Http& http() override { return http_; }
     void exit() override { exitRequested_ = true; }
     bool exitRequested() const { return exitRequested_; }
 
@@ -53,6 +55,7 @@ private:
     SeededRandom random_;
     SdlAudio audio_;
     MemoryStoreProvider stores_;
+    CurlHttp http_;
     SymbolLibrary library_;
     Stage stage_;
     std::vector<std::shared_ptr<Sound>> sounds_;  // made while loading, kept for the run
