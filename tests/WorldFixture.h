@@ -26,6 +26,19 @@ struct World : ::testing::Test {
     void SetUp() override {
         p.finishLoading();
         game.zmgr->InitZones();
+        // What starting a game puts on the main screen before the character is made.
+        game.mainScreenbg = p.make("GoldshireAsset");
+        game.mainScreen->addChild(game.mainScreenbg);
+        game.overlay = p.make("OverlayAsset");
+        game.overlay->name = "overlay";
+        game.mainScreen->addChild(game.overlay);
+        tv::Main::show(*game.mainScreen);
+    }
+
+    // A new character of a class, put in play.
+    tv::Char& newChar(const std::string& mclass, bool loaded = false, const std::string& race = "Human") {
+        game.player = std::make_shared<tv::Char>("Aria", race, mclass, "Female", game, loaded);
+        return *game.player;
     }
 
     tv::Zone& zone(const std::string& name) {
@@ -34,14 +47,9 @@ struct World : ::testing::Test {
         throw std::runtime_error("no zone " + name);
     }
 
-    // The player in play, with its state machine and talent manager.
+    // The player in play: a new Rogue unless another was made.
     tv::Char& player() {
-        if (!game.player) {
-            auto c = std::make_shared<tv::Char>(game);
-            c->stmgr = std::make_unique<tv::StateMgr>(game, *c);
-            c->tmgr = std::make_unique<tv::TalentMgr>(game, *c);
-            game.player = c;
-        }
+        if (!game.player) newChar("Rogue");
         return *game.player;
     }
 

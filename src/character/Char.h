@@ -11,17 +11,26 @@
 #include "character/Unit.h"
 #include "platform/Value.h"
 
+// The items come with their own classes; until they are in the tree the character carries none.
+#if __has_include("character/ItemMgr.h")
+#define TV_HAVE_ITEMS 1
+#endif
+
 namespace tv {
 
 class Main;
 class Enemy;
 class StateMgr;
 class TalentMgr;
+class ItemMgr;
 class RaidMgr;
 class Talent;
 
 class Char : public Unit {
 public:
+    // A new character (loaded off), or one about to be loaded (an empty class, loaded on). Needs the main
+    // screen, its picture holder and the overlay.
+    Char(std::string name, std::string race, std::string mclass, std::string gender, Main& main, bool loaded = false);
     // A character with no managers and nothing drawn: what the frame loop's own tests tick.
     explicit Char(Main& main);
     ~Char() override;
@@ -43,6 +52,9 @@ public:
     DisplayPtr attack;
     std::unique_ptr<StateMgr> stmgr;
     std::unique_ptr<TalentMgr> tmgr;
+#ifdef TV_HAVE_ITEMS
+    std::unique_ptr<ItemMgr> imgr;
+#endif
     std::unique_ptr<RaidMgr> rmgr;
     DisplayPtr lvlUp;
     DisplayPtr ach;
@@ -65,8 +77,19 @@ public:
     // Slot 0 is the current target; an empty slot holds none.
     std::array<std::shared_ptr<Enemy>, 3> enemies;
 
+    void UpdateStats();
+    void SetCoreStats();
+    void levelUp();
+    void ManageFlasks();
+    void AttackOver(const PointerEvent& e);
+    void FlaskOver(const PointerEvent& e);
+
     // The talent of that name when it is learnt (found with a point in it), or none.
     Talent* learnt(std::string_view name) const;
+    // Shows a hit text: the name, a blank, the amount and "!" in the overlay's hit box.
+    void HitText(const std::string& name, double amount);
+    // The experience that a character who has just reached `level` needs for the next one.
+    static int32_t NextLevel(int32_t level);
 };
 
 }  // namespace tv

@@ -11,6 +11,7 @@ namespace tv {
 
 struct MobInfo;
 struct BossInfo;
+class Char;
 
 class Enemy : public Unit {
 public:
@@ -25,8 +26,13 @@ public:
     double directDmg = 0;
 
     void Const(const BossInfo& record, Main& main);
+    void Update() override;
+    void Die() override;
 
 private:
+    void damageOverTime(Char& p);
+    void attackPlayer(Char& p);
+    void slide();
     // The interval between attacks, fixed when the enemy is made.
     int32_t interval(double base) const;
     void makeBar();

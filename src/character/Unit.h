@@ -19,7 +19,9 @@ class Item;
 class Talent;
 class Enemy;
 
-class Unit {
+// Fighters are always held by shared pointers: an enemy keeps itself alive through a tick in which the
+// player's death or its own slide empties its slot.
+class Unit : public std::enable_shared_from_this<Unit> {
 public:
     explicit Unit(Main& main) : mgr(main) {}
     virtual ~Unit() = default;
