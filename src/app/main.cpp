@@ -25,6 +25,7 @@ struct Options {
     std::string screenshot;    // --screenshot FILE: the drawing of one frame as a BMP
     long screenshotFrame = 1;  // --screenshot-frame N
     long quitAfter = 0;        // --quit-after-frames N: end the app after frame N (0: never)
+    std::string db;            // --db FILE: the save database (default: saves.db in the user data folder)
 };
 
 bool positive(const char* s, long& out) {
@@ -43,13 +44,15 @@ bool parse(int argc, char** argv, Options& o) {
             ++i;
         } else if (a == "--quit-after-frames" && hasValue && positive(argv[i + 1], o.quitAfter)) {
             ++i;
+        } else if (a == "--db" && hasValue) {
+            o.db = argv[++i];
         } else if (a == "--leaderboard" || a.rfind("--leaderboard=", 0) == 0) {
             // Read by the platform, which also reports a missing or bad address.
             if (a == "--leaderboard" && hasValue) ++i;
         } else {
             std::fprintf(stderr,
                          "tolvaren: unknown or incomplete option %s\n"
-                         "Options: --leaderboard URL\n"
+                         "Options: --db FILE, --leaderboard URL\n"
                          "Developer options: --screenshot FILE [--screenshot-frame N] [--quit-after-frames N]\n",
                          argv[i]);
             return false;
@@ -91,6 +94,7 @@ public:
     App(SDL_Window* w, SDL_Renderer* r, const Options& o, int argc, char** argv)
         : sdl_(r), opt_(o), renderer_(r), game_(platform_), stage_(platform_.stage()) {
         platform_.leaderboard = tv::leaderboardBase(argc, argv);
+        platform_.openStores(o.db);
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(r, &info);
         const char* driver = SDL_GetCurrentVideoDriver();
@@ -107,10 +111,12 @@ public:
         if (!load()) return 0;  // closed while loading
         while (!platform_.exitRequested()) {
             Uint64 start = SDL_GetPerformanceCounter();
+            platform_.beginFrame();
             SDL_Event e;
             while (!platform_.exitRequested() && SDL_PollEvent(&e)) handle(e);
             if (platform_.exitRequested()) break;
             stage_.frame();
+            platform_.endFrame();
             platform_.http().poll();
             if (platform_.exitRequested()) break;
             ++frame_;
@@ -126,6 +132,7 @@ public:
             if (opt_.quitAfter > 0 && frame_ >= opt_.quitAfter) break;
             pace(start);
         }
+        platform_.endFrame();  // an Exit press saves inside the frame it ends
         return failed_ ? 1 : 0;
     }
 

@@ -47,6 +47,34 @@ SdlPlatform::SdlPlatform() : random_(clockSeed()) {}
 
 SdlPlatform::~SdlPlatform() = default;
 
+void SdlPlatform::openStores(const std::string& path) {
+    std::string file = path;
+    if (file.empty()) {
+        std::string folder = ".";
+        if (char* pref = SDL_GetPrefPath("Tolvaren", "Tolvaren")) {
+            folder = pref;
+            SDL_free(pref);
+            if (!folder.empty() && folder.back() == '/') folder.pop_back();
+        }
+        file = defaultStorePath(folder);
+    }
+    try {
+        disk_ = std::make_unique<SqliteStoreProvider>(file);
+        debugLog("saves: " + file);
+    } catch (const std::exception& e) {
+        disk_.reset();
+        debugLog(std::string("saves: cannot open ") + file + " (" + e.what() + "); this run's saves are not kept");
+    }
+}
+
+void SdlPlatform::beginFrame() {
+    if (disk_) disk_->beginFrame();
+}
+
+void SdlPlatform::endFrame() {
+    if (disk_) disk_->endFrame();
+}
+
 bool SdlPlatform::loadContent(const std::vector<std::string>& soundSymbols, const std::function<bool()>& between) {
     namespace fs = std::filesystem;
     std::string folder = assetFolder() + "/symbols";

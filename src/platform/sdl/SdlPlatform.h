@@ -9,6 +9,7 @@
 
 #include "platform/CurlHttp.h"
 #include "platform/Platform.h"
+#include "platform/SqliteStore.h"
 #include "platform/SystemClock.h"
 #include "platform/sdl/SdlAudio.h"
 
@@ -38,7 +39,13 @@ public:
     Clock& clock() override { return clock_; }
     Random& random() override { return random_; }
     Audio& audio() override { return audio_; }
-    StoreProvider& stores() override { return stores_; }
+    StoreProvider& stores() override { return disk_ ? static_cast<StoreProvider&>(*disk_) : memory_; }
+    // Opens the save database (`path`, or saves.db in the user data folder when empty). When it cannot be
+    // opened at all the game still runs, on stores that last only for the run, and the log says why.
+    void openStores(const std::string& path);
+    // Saves made within one frame are committed together when the frame ends.
+    void beginFrame();
+    void endFrame();
     Http& http() override { return http_; }
     void exit() override { exitRequested_ = true; }
     bool exitRequested() const { return exitRequested_; }
@@ -54,7 +61,8 @@ private:
     SystemClock clock_;
     SeededRandom random_;
     SdlAudio audio_;
-    MemoryStoreProvider stores_;
+    std::unique_ptr<SqliteStoreProvider> disk_;
+    MemoryStoreProvider memory_;
     CurlHttp http_;
     SymbolLibrary library_;
     Stage stage_;
