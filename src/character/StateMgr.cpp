@@ -162,8 +162,9 @@ void StateMgr::ghostTick() {
     // Reaching or passing the limit revives: Ghost Wolf makes the limit a real number that the count may
     // never equal.
     if (char_.ghostTime >= limit) {
-        // Resurrection used before its 20th tick still goes onto its cooldown.
-        if (resurrection && char_.ghostTime < 20) res->CD = res->maxCD = 5400 - 360 * res->level;
+        // A revival under Resurrection's limit always starts its cooldown, also when Ghost Wolf brought the
+        // limit below 20 ticks or Resurrection came off its cooldown after the 20th tick.
+        if (resurrection) res->CD = res->maxCD = 5400 - 360 * res->level;
         char_.ghostTime = 0;
         char_.hp = char_.hpMax;
         char_.UpdateHP();
