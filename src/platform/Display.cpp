@@ -257,4 +257,10 @@ void Stage::deactivate() {
     if (onDeactivate) guarded(onDeactivate);
 }
 
+bool Stage::close() {
+    if (!onClose) return false;
+    guarded(onClose);
+    return true;
+}
+
 }  // namespace tv
