@@ -259,8 +259,12 @@ void Stage::deactivate() {
 
 bool Stage::close() {
     if (!onClose) return false;
-    guarded(onClose);
-    return true;
+    bool done = false;
+    guarded([&] {
+        onClose();
+        done = true;
+    });
+    return done;
 }
 
 }  // namespace tv

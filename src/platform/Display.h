@@ -168,8 +168,8 @@ public:
     void frame();
     void activate();
     void deactivate();
-    // The window's close request: runs onClose and gives true, or gives false when no handler is registered
-    // and the caller should end the app itself.
+    // The window's close request: runs onClose and gives true; gives false when no handler is registered or
+    // the handler failed (logged), and the caller should then end the app itself.
     bool close();
 
     // The topmost visible object whose shape or text lies under the stage point, or none.
