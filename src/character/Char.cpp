@@ -13,10 +13,8 @@
 #include "talents/TalentMgr.h"
 #include "world/AchMgr.h"
 
-#ifdef TV_HAVE_ITEMS
 #include "character/Item.h"
 #include "character/ItemMgr.h"
-#endif
 
 namespace tv {
 namespace {
@@ -89,9 +87,7 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
 
     stmgr = std::make_unique<StateMgr>(mgr, *this);
     tmgr = std::make_unique<TalentMgr>(mgr, *this);
-#ifdef TV_HAVE_ITEMS
     imgr = std::make_unique<ItemMgr>(*this);
-#endif
     rmgr = std::make_unique<RaidMgr>(mgr, *this);
 
     // A character about to be loaded has no class yet: its load builds the talents and the icon.
@@ -148,7 +144,6 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
     mgr.statPanel->at("cancelb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->StatsDone(e); });
     mgr.savePanel->at("cancelb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->SaveDone(e); });
 
-#ifdef TV_HAVE_ITEMS
     // The gift of a player whose slot has ascended: an heirloom of the class, made for the character's level.
     if (!loaded && mgr.asc > 0) {
         if (const ClassSetup* setup = setupOf(mclass)) {
@@ -160,9 +155,6 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
             imgr->UpdateItemDisplay();
         }
     }
-#else
-    (void)loaded;
-#endif
 }
 
 Char::~Char() = default;
@@ -269,7 +261,6 @@ void Char::SetCoreStats() {
 
     hpMax = toInt(calcStats().first * (mclass == "Warrior" ? 1.5 : 1.0));
 
-#ifdef TV_HAVE_ITEMS
     auto levelOf = [this](const char* name) -> double {
         Talent* t = learnt(name);
         return t ? t->level : 0;
@@ -350,7 +341,6 @@ void Char::SetCoreStats() {
         }
         agilityShare(*it, w);
     }
-#endif
 
     if (powerBuff > 0) {
         if (intellect >= strength && intellect >= agility)
@@ -392,9 +382,7 @@ void Char::levelUp() {
         if (level == 19 && mgr.invitePanel) Main::show(*mgr.invitePanel);
     }
     level += 1;
-#ifdef TV_HAVE_ITEMS
     imgr->LevelHeirloom();
-#endif
     if ((level % 10 == 0 && level <= 80) || level == 85) mgr.amgr->AddAch("Reach Level " + numText(level));
     nextlvl = NextLevel(level);
     UpdateStats();
