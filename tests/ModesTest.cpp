@@ -114,8 +114,13 @@ TEST_F(Play, MarketTripOpensOnTheTickByMountLevel) {
         st().UpdateMarket();
         EXPECT_EQ(player().travelBar, nullptr);
         // Locked until the panel closes.
-        press("modePanel/grindb");
-        EXPECT_EQ(st().gameMode, "idle");
+        for (const char* b : {"grindb", "questb", "instanceb", "idleb"}) {
+            player().rage = 5;
+            press(std::string("modePanel/") + b);
+            EXPECT_EQ(st().gameMode, "idle") << b;
+            EXPECT_EQ(st().modeOverlay->x, ov("modePanel/idleb").x) << b;
+            EXPECT_EQ(player().rage, 5) << b;
+        }
         ASSERT_TRUE(p.release("mainScreen/overlay/marketPanel/db"));
         EXPECT_EQ(game.market, nullptr);
         EXPECT_EQ(st().mstate, "combat");
