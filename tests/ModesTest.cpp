@@ -4,11 +4,11 @@
 
 #include <cmath>
 
-#include "PlayFixture.h"
+#include "SteerFixture.h"
 #include "character/Bar.h"
 
 using namespace tv;
-using tvtest::Play;
+using tvtest::Steer;
 
 namespace {
 
@@ -19,7 +19,7 @@ bool awarded(Main& g, const std::string& desc) {
 
 }  // namespace
 
-TEST_F(Play, ModesMoveTheHighlightAndLeaveStateAndFightAlone) {
+TEST_F(Steer, ModesMoveTheHighlightAndLeaveStateAndFightAlone) {
     auto e = enemy(1);
     player().enemies[0] = e;
     player().tgt = e;
@@ -48,7 +48,7 @@ TEST_F(Play, ModesMoveTheHighlightAndLeaveStateAndFightAlone) {
     EXPECT_EQ(st().modeOverlay->parent(), &ov("modePanel"));
 }
 
-TEST_F(Play, RunAwayDropsTheFightWithoutRewardAndRests) {
+TEST_F(Steer, RunAwayDropsTheFightWithoutRewardAndRests) {
     Char& c = player();
     for (int k = 0; k < 2; ++k) {
         c.enemies[k] = enemy(1, k);
@@ -80,7 +80,7 @@ TEST_F(Play, RunAwayDropsTheFightWithoutRewardAndRests) {
     EXPECT_EQ(st().gameMode, "grind");
 }
 
-TEST_F(Play, MarketTripOpensOnTheTickByMountLevel) {
+TEST_F(Steer, MarketTripOpensOnTheTickByMountLevel) {
     const int opensOn[] = {11, 6, 4, 3, 2};
     for (int mount = 0; mount <= 4; ++mount) {
         player().mountlevel = mount;
@@ -128,7 +128,7 @@ TEST_F(Play, MarketTripOpensOnTheTickByMountLevel) {
     }
 }
 
-TEST_F(Play, BankTripEndsOnTheBankPanel) {
+TEST_F(Steer, BankTripEndsOnTheBankPanel) {
     ASSERT_TRUE(press("actionPanel/bankb"));
     EXPECT_TRUE(st().bank);
     ASSERT_TRUE(game.market);
@@ -146,7 +146,7 @@ TEST_F(Play, BankTripEndsOnTheBankPanel) {
     EXPECT_EQ(game.market->symbol, "MarketPanelAsset");
 }
 
-TEST_F(Play, MarketRefusedWhenDeadOrAlreadyThere) {
+TEST_F(Steer, MarketRefusedWhenDeadOrAlreadyThere) {
     die();
     press("actionPanel/marketb");
     EXPECT_EQ(game.market, nullptr);
@@ -163,7 +163,7 @@ TEST_F(Play, MarketRefusedWhenDeadOrAlreadyThere) {
     EXPECT_EQ(player().travelBar->num("time"), 2);
 }
 
-TEST_F(Play, MarketClosesTheOtherPanelsAndTheFight) {
+TEST_F(Steer, MarketClosesTheOtherPanelsAndTheFight) {
     Char& c = player();
     c.enemies[0] = enemy(1);
     c.tgt = c.enemies[0];
@@ -189,7 +189,7 @@ TEST_F(Play, MarketClosesTheOtherPanelsAndTheFight) {
     EXPECT_EQ(ov("otherPanel").x, 1390);
 }
 
-TEST_F(Play, MapOpensWithMarkersInIdleModeUnlessRestingDeadOrAtMarket) {
+TEST_F(Steer, MapOpensWithMarkersInIdleModeUnlessRestingDeadOrAtMarket) {
     DisplayObject& wm = *game.worldMap;
     ASSERT_EQ(wm.x, 1000);
     for (const char* state : {"rest", "dead", "market"}) {
@@ -220,7 +220,7 @@ TEST_F(Play, MapOpensWithMarkersInIdleModeUnlessRestingDeadOrAtMarket) {
     EXPECT_EQ(wm.x, 1000);
 }
 
-TEST_F(Play, JourneyTimeByDistanceAndMount) {
+TEST_F(Steer, JourneyTimeByDistanceAndMount) {
     struct Case {
         const char* to;
         int mount;
@@ -247,7 +247,7 @@ TEST_F(Play, JourneyTimeByDistanceAndMount) {
     }
 }
 
-TEST_F(Play, JourneyArrivesOnTheTickItsTimeIsUpAndTakesUpQuests) {
+TEST_F(Steer, JourneyArrivesOnTheTickItsTimeIsUpAndTakesUpQuests) {
     Char& c = player();
     c.mountlevel = 4;  // to Duskwood: (300 + 10 x 10 + 5 x 20) / 16 = 31.25 ticks
     auto q = std::make_shared<QuestInfo>();
@@ -294,7 +294,7 @@ TEST_F(Play, JourneyArrivesOnTheTickItsTimeIsUpAndTakesUpQuests) {
     EXPECT_EQ(st().modeOverlay->y, ov("modePanel/questb").y);
 }
 
-TEST_F(Play, SecondZoneIgnoredWhileAJourneyRuns) {
+TEST_F(Steer, SecondZoneIgnoredWhileAJourneyRuns) {
     press("actionPanel/mapb");
     p.doubleClick("worldMap/b7");  // Duskwood
     travelTicks(5);
@@ -305,7 +305,7 @@ TEST_F(Play, SecondZoneIgnoredWhileAJourneyRuns) {
     EXPECT_EQ(st().zone, &zone("Duskwood"));
 }
 
-TEST_F(Play, ClosingTheMapCancelsTheJourney) {
+TEST_F(Steer, ClosingTheMapCancelsTheJourney) {
     press("actionPanel/mapb");
     p.doubleClick("worldMap/b7");
     travelTicks(100);
@@ -324,7 +324,7 @@ TEST_F(Play, ClosingTheMapCancelsTheJourney) {
     EXPECT_EQ(game.worldMap->obj("travelBar")->num("time"), 0);
 }
 
-TEST_F(Play, NextTipCyclesThroughAllSixteenAndWraps) {
+TEST_F(Steer, NextTipCyclesThroughAllSixteenAndWraps) {
     press("actionPanel/mapb");
     p.rnd.script(tvtest::World::pick(14, 16));
     p.doubleClick("worldMap/b7");
@@ -344,7 +344,7 @@ TEST_F(Play, NextTipCyclesThroughAllSixteenAndWraps) {
     EXPECT_EQ(st().tips[15], "Tip: You can Shout your achievements at those less skilled than you from the achievements page.");
 }
 
-TEST_F(Play, NoJourneyForAGhostOrFromTheMarket) {
+TEST_F(Steer, NoJourneyForAGhostOrFromTheMarket) {
     press("actionPanel/mapb");
     die();
     p.doubleClick("worldMap/b7");

@@ -1,13 +1,13 @@
 // The overlay's controls: tabs, the buttons' presses and tips, saving and leaving, the window's close request.
 #include <gtest/gtest.h>
 
-#include "PlayFixture.h"
+#include "SteerFixture.h"
 #include "shell/SoundMgr.h"
 
 using namespace tv;
-using tvtest::Play;
+using tvtest::Steer;
 
-TEST_F(Play, TabsShowOnePanelAndHideItsButton) {
+TEST_F(Steer, TabsShowOnePanelAndHideItsButton) {
     struct View {
         bool action, mode, item;
     };
@@ -37,7 +37,7 @@ TEST_F(Play, TabsShowOnePanelAndHideItsButton) {
     }
 }
 
-TEST_F(Play, EveryFixedTipAndItStaysWhenThePointerLeaves) {
+TEST_F(Steer, EveryFixedTipAndItStaysWhenThePointerLeaves) {
     struct Case {
         const char* control;
         const char* tip;
@@ -81,7 +81,7 @@ TEST_F(Play, EveryFixedTipAndItStaysWhenThePointerLeaves) {
     EXPECT_EQ(tip(), "Action: Duel\n Enter a duel id to duel, or view your own.");
 }
 
-TEST_F(Play, SoundButtonFlipsMuteAndItsTipFollows) {
+TEST_F(Steer, SoundButtonFlipsMuteAndItsTipFollows) {
     hover("otherPanel/soundb");
     EXPECT_EQ(tip(), "Toggle Sound Off");
     ASSERT_TRUE(press("otherPanel/soundb"));
@@ -92,7 +92,7 @@ TEST_F(Play, SoundButtonFlipsMuteAndItsTipFollows) {
     EXPECT_FALSE(game.smgr->mute);
 }
 
-TEST_F(Play, StatsTipByClassFamily) {
+TEST_F(Steer, StatsTipByClassFamily) {
     struct Case {
         const char* mclass;
         double intellect;
@@ -128,7 +128,7 @@ TEST_F(Play, StatsTipByClassFamily) {
     }
 }
 
-TEST_F(Play, DungeonTipByZoneAndHeroicResetTime) {
+TEST_F(Steer, DungeonTipByZoneAndHeroicResetTime) {
     const double noon = 1709640000000;  // 2024-03-05 12:00 universal time
     p.clk.ms = noon;
     p.clk.local = {2024, 3, 5, 13, 0, 0, 2};  // an hour ahead locally
@@ -170,7 +170,7 @@ TEST_F(Play, DungeonTipByZoneAndHeroicResetTime) {
     EXPECT_EQ(c.hPos, 0);
 }
 
-TEST_F(Play, BankSetOnlyForATripThatStarts) {
+TEST_F(Steer, BankSetOnlyForATripThatStarts) {
     // Dead: the trip is refused, and the next Market press (alive) goes to the market, not the bank.
     die();
     press("actionPanel/bankb");
@@ -192,7 +192,7 @@ TEST_F(Play, BankSetOnlyForATripThatStarts) {
     EXPECT_TRUE(ov("itemPanel").visible);
 }
 
-TEST_F(Play, SaveRefusedAtTheMarketWhileExitStillSaves) {
+TEST_F(Steer, SaveRefusedAtTheMarketWhileExitStillSaves) {
     st().Market();
     press("otherPanel/saveb");
     const bool savedAtMarket = p.store.flushed("charb1") != nullptr;
@@ -204,14 +204,14 @@ TEST_F(Play, SaveRefusedAtTheMarketWhileExitStillSaves) {
     EXPECT_TRUE(p.store.flushed("char1"));
 }
 
-TEST_F(Play, SaveButtonMakesAManualSaveAwayFromTheMarket) {
+TEST_F(Steer, SaveButtonMakesAManualSaveAwayFromTheMarket) {
     press("otherPanel/saveb");
     if (!p.store.flushed("char1")) GTEST_SKIP() << "saving writes no record in this tree yet";
     EXPECT_TRUE(p.store.flushed("charb1"));
     EXPECT_EQ(p.exits, 0);
 }
 
-TEST_F(Play, ClosingTheWindowExitsThroughTheGame) {
+TEST_F(Steer, ClosingTheWindowExitsThroughTheGame) {
     EXPECT_TRUE(p.stage().close());
     EXPECT_EQ(p.exits, 1);
 }
@@ -224,7 +224,7 @@ TEST(WindowClose, BeforePlayTheAppEndsItself) {
     EXPECT_EQ(p.exits, 0);
 }
 
-TEST_F(Play, PanelsOfTheActionAndMoreButtons) {
+TEST_F(Steer, PanelsOfTheActionAndMoreButtons) {
     DisplayObject& more = ov("otherPanel");
     ASSERT_TRUE(press("actionPanel/moreb"));
     EXPECT_EQ(more.x, 390);
@@ -270,7 +270,7 @@ TEST_F(Play, PanelsOfTheActionAndMoreButtons) {
     EXPECT_EQ(game.statPanel->x, 1390);
 }
 
-TEST_F(Play, AchievementsButtonShowsTheScreen) {
+TEST_F(Steer, AchievementsButtonShowsTheScreen) {
     ASSERT_EQ(game.achScreen->x, 1000);
     ASSERT_TRUE(press("otherPanel/achb"));
     EXPECT_EQ(game.achScreen->x, 0);

@@ -1,5 +1,5 @@
 #pragma once
-// A game in play: the zone table and the achievements built, a character in Goldshire, the overlay wired.
+// A game in play, steered from the overlay: the zone table and the achievements built, a character in Goldshire, the overlay wired.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,7 +10,7 @@
 
 namespace tvtest {
 
-struct Play : World {
+struct Steer : World {
     static constexpr const char* Overlay = "mainScreen/overlay/";
 
     void SetUp() override {
