@@ -91,6 +91,73 @@ public:
     // holds the chosen zone as `newZone`, a Zone*, and the journey's bar as `travelBar`).
     void Travel(Zone& zone);
 
+    // ---- The overlay's controls, wired when play starts. A press mostly hands the request to the state
+    // machine, which decides whether it applies; a hover writes a tip into the tip field `motb`, and the tip
+    // stays when the pointer leaves.
+    void WireOverlay();
+    // The three tabs: exactly one tab panel shows, and the button of the one shown is hidden.
+    void Act(const PointerEvent& e = {});
+    void Mode(const PointerEvent& e = {});
+    void Item(const PointerEvent& e = {});
+    void RunAway(const PointerEvent& e = {});
+    void RunAwayOver(const PointerEvent& e = {});
+    void Grind(const PointerEvent& e = {});
+    void GrindOver(const PointerEvent& e = {});
+    void Idle(const PointerEvent& e = {});
+    void IdleOver(const PointerEvent& e = {});
+    void Quest(const PointerEvent& e = {});
+    void QuestOver(const PointerEvent& e = {});
+    void Instance(const PointerEvent& e = {});
+    // The dungeon tip of the current zone; a heroic reset time that has passed is cleared on the way.
+    void InstanceOver(const PointerEvent& e = {});
+    void Achievements(const PointerEvent& e = {});
+    void AchievementsOver(const PointerEvent& e = {});
+    void Market(const PointerEvent& e = {});
+    void MarketOver(const PointerEvent& e = {});
+    // The bank trip: `bank` is set only for a trip that starts.
+    void Bank(const PointerEvent& e = {});
+    void BankOver(const PointerEvent& e = {});
+    void Settings(const PointerEvent& e = {});
+    void SettingsOver(const PointerEvent& e = {});
+    // A manual save in any state, then the app ends. Also what closing the window does.
+    void Exit(const PointerEvent& e = {});
+    void ExitOver(const PointerEvent& e = {});
+    void Map(const PointerEvent& e = {});
+    void MapOver(const PointerEvent& e = {});
+    void MapDone(const PointerEvent& e = {});
+    void MapNext(const PointerEvent& e = {});
+    void Talents(const PointerEvent& e = {});
+    void TalentsOver(const PointerEvent& e = {});
+    // Closes the talent panel, then saves.
+    void TalentsDone(const PointerEvent& e = {});
+    void More(const PointerEvent& e = {});
+    void MoreOver(const PointerEvent& e = {});
+    void MoreDone(const PointerEvent& e = {});
+    void Help(const PointerEvent& e = {});
+    void HelpOver(const PointerEvent& e = {});
+    void Raid(const PointerEvent& e = {});
+    void RaidOver(const PointerEvent& e = {});
+    void Armor(const PointerEvent& e = {});
+    void ArmorOver(const PointerEvent& e = {});
+    void Stats(const PointerEvent& e = {});
+    void StatOver(const PointerEvent& e = {});
+    void Mail(const PointerEvent& e = {});
+    void MailOver(const PointerEvent& e = {});
+    // A manual save, except at the market.
+    void SaveGame(const PointerEvent& e = {});
+    void SaveOver(const PointerEvent& e = {});
+    void SoundToggle(const PointerEvent& e = {});
+    void SoundToggleOver(const PointerEvent& e = {});
+    // What the character's stats do for its class.
+    void StatsOver(const PointerEvent& e = {});
+    void Duel(const PointerEvent& e = {});
+    void DuelOver(const PointerEvent& e = {});
+    // The pointer left a tipped control: the tip stays.
+    void MouseOut(const PointerEvent& e = {});
+    // Writes a tip into the overlay's tip field.
+    void Tip(const std::string& text);
+    // ---- end of the overlay's controls
+
     // A screen is hidden 1000 units to the right and shown by moving it back.
     static void hide(DisplayObject& screen) { screen.x += 1000; }
     static void show(DisplayObject& screen) { screen.x -= 1000; }
