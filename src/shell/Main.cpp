@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 #include "character/Char.h"
 #include "character/StateMgr.h"
@@ -53,6 +54,14 @@ DisplayPtr Main::addScreen(const std::string& field, const std::string& symbol, 
 
 void Main::Construct() {
     masterVer = 7;
+    try {
+        startPortal();
+    } catch (const std::exception& e) {
+        debugLog(std::string("Portal client: loading could not start: ") + e.what());
+    } catch (...) {
+        debugLog("Portal client: loading could not start");
+    }
+    fileStream = &platform.files();
     loading = false;
 
     names = platform.stores().open("names");
@@ -237,7 +246,76 @@ void Main::SaveAchComplete() {
 }
 
 void Main::Shout() {
-    // The picture and its sharing go through the device extension, which this build does not have yet.
+    std::string path;
+    try {
+        path = SaveImage(*achScreen);
+    } catch (const std::exception& e) {
+        debugLog(std::string("The picture was not shared: ") + e.what());
+        return;
+    }
+    platform.device().share(path, "Brag!");
+}
+
+std::string Main::SaveImage(DisplayObject& screen) {
+    std::vector<unsigned char> bytes = platform.pictures().jpeg(screen);
+    if (bytes.empty()) throw std::runtime_error("the picture of " + screen.name + " could not be made");
+    std::string docs = platform.pictures().documentsFolder();
+    if (docs.empty()) throw std::runtime_error("there is no documents folder");
+    std::string path = docs + "/Android/data/" + PackageId + "/ach.jpg";
+    if (!fileStream || !fileStream->write(path, bytes)) throw std::runtime_error("cannot write " + path);
+    debugLog(path);
+    return path;
+}
+
+void Main::Invite() {
+    // The panel closes whether or not the message goes out; what becomes of it is the device's affair.
+    try {
+        platform.device().sendSms(std::string("Join me playing Tolvaren: ") + StorePage);
+    } catch (const std::exception& e) {
+        debugLog(std::string("Invitation SMS failed: ") + e.what());
+    }
+    InviteDone();
+}
+
+void Main::InviteDone() {
+    if (invitePanel) hide(*invitePanel);
+}
+
+void Main::startPortal() {
+    std::string address;
+    auto given = platform.parameters.find("pendralux_api_path");
+    if (given != platform.parameters.end() && !given->second.empty()) address = given->second;
+    else address = PortalDefault;
+    if (address.empty()) {
+        debugLog("Portal client: no address given and none set by default; not loaded");
+        return;
+    }
+    PortalLoader& loader = platform.portal();
+    loader.allowDomain(hostOf(address));
+    std::weak_ptr<bool> alive = alive_;
+    loader.load(address, [this, alive](const PortalLoad& e) {
+        if (alive.lock()) loadComplete(e);
+    });
+    // Where the loaded module would show: the application object's own display, beneath every screen.
+    auto holder = std::make_shared<DisplayObject>();
+    holder->name = "pendraluxLoader";
+    self->addChild(holder);
+}
+
+void Main::loadComplete(const PortalLoad& e) {
+    if (!e.authenticated || !e.content) {
+        debugLog("Portal client: the server was not authenticated; the module is not run");
+        return;
+    }
+    pendralux = e.content;
+    // Nothing of the connection is read back, and a portal that fails must not take the game with it.
+    try {
+        pendralux->services().connect();
+    } catch (const std::exception& x) {
+        debugLog(std::string("Portal client: connect failed: ") + x.what());
+    } catch (...) {
+        debugLog("Portal client: connect failed");
+    }
 }
 
 void Main::showChoice() {
@@ -352,7 +430,7 @@ std::string localDateTime(Clock& clock, double ms) {
     const int64_t minutes = static_cast<int64_t>(std::floor((local - days * dayMs) / 60000));
     int64_t y, m, d;
     civilFromDays(static_cast<int64_t>(days), y, m, d);
-    char buf[40];
+    char buf[128];
     std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld", static_cast<long long>(y),
                   static_cast<long long>(m), static_cast<long long>(d), static_cast<long long>(minutes / 60),
                   static_cast<long long>(minutes % 60));

@@ -22,6 +22,13 @@ public:
     // One day of ticks: the most a single frame makes up.
     static constexpr int64_t MaxCatchUp = 20LL * 60 * 60 * 24;
 
+    // Our addresses and names as the world outside sees them. The invitation's link to the game's page in
+    // the app store; the package identifier that names the shared picture's folder; the portal client's
+    // address when the app is given none (empty: with no address given, no portal client is loaded).
+    static constexpr const char* StorePage = "https://tolvaren.example/";
+    static constexpr const char* PackageId = "example.tolvaren";
+    static constexpr const char* PortalDefault = "";
+
     explicit Main(Platform& platform);
     ~Main();
     Main(const Main&) = delete;
@@ -55,6 +62,11 @@ public:
 
     std::vector<std::string> araces, hraces, classes, genders, classdesc;
 
+    // The web game portal's client, none until its loading completes from an authenticated server.
+    std::shared_ptr<PortalModule> pendralux;
+    // The file writer the shared picture is written with, held for the run from start-up on.
+    FileWriter* fileStream = nullptr;
+
     // The object the app itself draws on (the load progress bar), at the bottom of the top-level display.
     DisplayPtr self;
 
@@ -73,8 +85,17 @@ public:
     void Save(bool level = false, bool manual = false);
     // Marks the current slot ascended in the names store.
     void SaveAchComplete();
-    // Shares a picture of the achievements screen (its share button).
+    // Shares a picture of the achievements screen (its share button): SaveImage, then the device's share.
     void Shout();
+    // Writes the JPEG picture of `screen` as "ach.jpg" in our folder under the documents folder, replacing
+    // the last one, and returns the file's full path. Throws when the picture cannot be made or written.
+    std::string SaveImage(DisplayObject& screen);
+    // The invitation panel: its send button hands the invitation to the device's SMS, then closes the panel;
+    // its close button only closes it.
+    void Invite();
+    void InviteDone();
+    // The portal client's load completion: only a module from an authenticated server is kept and connected.
+    void loadComplete(const PortalLoad& e);
 
     // Slot and character screens.
     void Begin();
@@ -172,7 +193,10 @@ private:
     const std::vector<std::string>* races = nullptr;
     int32_t racePos = 0, classPos = 0, genderPos = 0;
 
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // lets late notices find Main gone
+
     DisplayPtr addScreen(const std::string& field, const std::string& symbol, bool hidden);
+    void startPortal();
     void showChoice();
     void flipFaction();
 };
