@@ -17,9 +17,7 @@
 #include "world/QuestInfo.h"
 #include "world/Zone.h"
 
-#ifdef TV_HAVE_ITEMS
 #include "character/ItemMgr.h"
-#endif
 
 namespace tv {
 namespace {
@@ -92,9 +90,7 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
 
     stmgr = std::make_unique<StateMgr>(mgr, *this);
     tmgr = std::make_unique<TalentMgr>(mgr, *this);
-#ifdef TV_HAVE_ITEMS
     imgr = std::make_unique<ItemMgr>(*this);
-#endif
     rmgr = std::make_unique<RaidMgr>(mgr, *this);
 
     // A character about to be loaded has no class yet: its load builds the talents and the icon.
@@ -149,7 +145,6 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
         mgr.*d.field = panel;
     }
 
-#ifdef TV_HAVE_ITEMS
     // The gift of a player whose slot has ascended: an heirloom of the class, made for the character's level.
     if (!loaded && mgr.asc > 0) {
         if (const ClassSetup* setup = setupOf(mclass)) {
@@ -161,9 +156,6 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
             imgr->UpdateItemDisplay();
         }
     }
-#else
-    (void)loaded;
-#endif
 }
 
 Char::~Char() = default;
@@ -270,7 +262,6 @@ void Char::SetCoreStats() {
 
     hpMax = toInt(calcStats().first * (mclass == "Warrior" ? 1.5 : 1.0));
 
-#ifdef TV_HAVE_ITEMS
     auto levelOf = [this](const char* name) -> double {
         Talent* t = learnt(name);
         return t ? t->level : 0;
@@ -351,7 +342,6 @@ void Char::SetCoreStats() {
         }
         agilityShare(*it, w);
     }
-#endif
 
     if (powerBuff > 0) {
         if (intellect >= strength && intellect >= agility)
@@ -393,9 +383,7 @@ void Char::levelUp() {
         if (level == 19 && mgr.invitePanel) Main::show(*mgr.invitePanel);
     }
     level += 1;
-#ifdef TV_HAVE_ITEMS
     imgr->LevelHeirloom();
-#endif
     if ((level % 10 == 0 && level <= 80) || level == 85) mgr.amgr->AddAch("Reach Level " + numText(level));
     nextlvl = NextLevel(level);
     UpdateStats();
@@ -734,9 +722,7 @@ void Char::Kill(Enemy& e) {
     if (expBuff != 0) b += x * 0.1;
     if (mgr.asc > 0) b += x * 0.05;
     if (sm.pullval > 1) b += x * 0.05 * (sm.pullval - 1);
-#ifdef TV_HAVE_ITEMS
     if (imgr && imgr->RE && imgr->RE->heirloom) b += x * 0.05;
-#endif
 
     sm.kCalc += 1;
     if (level < L + 10) {
@@ -758,10 +744,8 @@ void Char::Kill(Enemy& e) {
         // Only rarities 0 to 4 have a loot flag; 4 and 5 are always taken.
         const bool flagged = drop->rarity >= 0 && drop->rarity <= 4 && sm.lootval[static_cast<std::size_t>(drop->rarity)];
         if ((flagged || drop->rarity >= 4 || (sm.crafting && material)) && (sm.crafting || !material)) {
-#ifdef TV_HAVE_ITEMS
             drop->Activate(*this);
             imgr->AddItem(drop);
-#endif
         }
     } else {
         // The money of an enemy without a drop: the kill's last draw.
@@ -771,9 +755,7 @@ void Char::Kill(Enemy& e) {
     if (learnt("Bloodlust")) SWP = 60;
     if (Talent* t = learnt("Ghoul"); t && hp > 0.3 * hpMax) t->ghoul = true;
 
-#ifdef TV_HAVE_ITEMS
     imgr->UpdateItemDisplay();
-#endif
     UpdateStats();
     mgr.Save();
 }

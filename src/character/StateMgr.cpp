@@ -17,9 +17,7 @@
 #include "world/QuestInfo.h"
 #include "world/Zone.h"
 
-#ifdef TV_HAVE_ITEMS
 #include "character/ItemMgr.h"
-#endif
 
 namespace tv {
 namespace {
@@ -189,11 +187,9 @@ void StateMgr::StateRest() {
         Bar::SetText(*char_.restBar, "valtb", "Resting");
         char_.restMaxTime = 400;
         if (Talent* c = char_.learnt("Conjure")) char_.restMaxTime = toInt(400 * (1 - 0.09 * c->level));
-#ifdef TV_HAVE_ITEMS
         const int32_t food = char_.imgr->UseFood();
         if (food == 2) char_.restMaxTime = toInt(char_.restMaxTime * 0.5);
         if (food == 1) char_.restMaxTime = toInt(char_.restMaxTime * 0.75);
-#endif
     }
     char_.restTime += 1;
     if (char_.restBar) Bar::SetFill(*char_.restBar, static_cast<double>(char_.restTime) / char_.restMaxTime);
