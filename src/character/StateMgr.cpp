@@ -6,6 +6,7 @@
 #include "character/Bar.h"
 #include "character/Char.h"
 #include "character/Enemy.h"
+#include "character/ItemMgr.h"
 #include "character/RaidMgr.h"
 #include "platform/Numbers.h"
 #include "shell/Main.h"
@@ -16,8 +17,6 @@
 #include "world/MobInfo.h"
 #include "world/QuestInfo.h"
 #include "world/Zone.h"
-
-#include "character/ItemMgr.h"
 
 namespace tv {
 namespace {
