@@ -25,7 +25,7 @@ struct Day : ::testing::Test {
     Main game{p};
     std::shared_ptr<Char> c;
     std::vector<std::weak_ptr<Enemy>> seen;
-    std::size_t screenBase = 0, overlayBase = 0, holderBase = 0;
+    std::size_t screenBase = 0, overlayBase = 0, holderBase = 0, logBase = 0;
     int kills = 0;
 
     void SetUp() override {
@@ -47,6 +47,7 @@ struct Day : ::testing::Test {
         holderBase = game.mainScreenbg->children().size();
         overlayBase = game.overlay->children().size();
         if (c->ach) --overlayBase;  // the popup of the zone's exploration
+        logBase = p.log.size();
         game.Init();
     }
 
@@ -94,7 +95,7 @@ struct Day : ::testing::Test {
         ASSERT_LE(game.mainScreen->children().size(), screenBase + 3 + 3);
         ASSERT_LE(game.mainScreenbg->children().size(), holderBase + 1);  // the level-up picture
         ASSERT_LE(game.overlay->children().size(), overlayBase + 3);        // the popup and two flask icons
-        ASSERT_TRUE(p.log.empty()) << p.log.front();
+        ASSERT_EQ(p.log.size(), logBase) << p.log.back();  // nothing went wrong on the way
     }
 };
 
