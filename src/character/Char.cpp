@@ -145,6 +145,18 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
     }
     mgr.statPanel->at("cancelb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->StatsDone(e); });
     mgr.savePanel->at("cancelb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->SaveDone(e); });
+    mgr.statPanel->at("resetb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->StatsReset(e); });
+    mgr.statPanel->at("rb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->StatsRight(e); });
+    mgr.statPanel->at("lb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->StatsLeft(e); });
+    mgr.mailPanel->at("cancelb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->MailDone(e); });
+    mgr.armorPanel->at("db").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->ArmorDone(e); });
+    // The help panel outlives the characters: its close button asks whichever character is in play.
+    if (DisplayPtr help = mgr.helpPanel) {
+        Main* m = &mgr;
+        help->at("cancelb").on(PointerType::Release, [m](const PointerEvent& e) {
+            if (m->player && m->player->stmgr) m->player->stmgr->HelpDone(e);
+        });
+    }
     if (DisplayPtr invite = mgr.invitePanel) {
         Main* m = &mgr;
         invite->at("cb").on(PointerType::Release, [m](const PointerEvent&) { m->InviteDone(); });

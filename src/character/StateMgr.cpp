@@ -2,10 +2,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <algorithm>
 
 #include "character/Bar.h"
 #include "character/Char.h"
 #include "character/Enemy.h"
+#include "character/Item.h"
 #include "character/ItemMgr.h"
 #include "character/RaidMgr.h"
 #include "platform/Numbers.h"
@@ -731,7 +733,6 @@ void StateMgr::Stats() {
 
 void StateMgr::StatsDone(const PointerEvent&) { hidePanel(mgr.statPanel); }
 
-void StateMgr::ArmorDone(const PointerEvent&) { hidePanel(mgr.armorPanel); }
 
 void StateMgr::More() {
     if (mstate == "market") return;
@@ -740,6 +741,284 @@ void StateMgr::More() {
 }
 
 void StateMgr::MoreDone() { hidePanel(mgr.overlay ? mgr.overlay->child("otherPanel") : nullptr); }
+
+void StateMgr::StatsLeft(const PointerEvent&) {
+    statsPos = statsPos <= 0 ? 4 : statsPos - 1;
+    StatPanelUpdate();
+}
+
+void StateMgr::StatsRight(const PointerEvent&) {
+    statsPos = statsPos >= 4 ? 0 : statsPos + 1;
+    StatPanelUpdate();
+}
+
+void StateMgr::StatsReset(const PointerEvent&) {
+    totalTime = 1;
+    dmgCalc = 0;
+    xpCalc = 0;
+    idleDur = 0;
+    kCalc = 0;
+}
+
+void StateMgr::Help() {
+    if (mstate == "market") return;
+    ClearWindows();
+    showPanel(mgr.helpPanel);
+}
+
+void StateMgr::HelpDone(const PointerEvent&) { hidePanel(mgr.helpPanel); }
+
+// ---- The settings dialog
+
+namespace {
+
+const char* const PullTip =
+    "Setting: Pull\nDetermines the number of enemies you will purposefully engage, +5% xp for each additional "
+    "enemy.";
+const char* const LootTip = "Setting: Loot\nToggle picking up loot of the selected type.";
+
+std::string restText(double restval) { return numText(std::floor(restval * 100)) + "%"; }
+std::string waitText(double waitval) { return numText(std::floor(waitval)) + " sec"; }
+
+// A press handed to a control, as opposed to a call without one.
+bool pressed(const PointerEvent& e) { return e.currentTarget != nullptr; }
+
+}  // namespace
+
+void StateMgr::Settings() {
+    if (mstate == "market") return;
+    ClearWindows();
+    DisplayPtr d = mgr.platform.make("SettingsPanelAsset");
+    d->name = "setPanel";
+    d->x = 290;
+    d->y = 155;
+    if (mgr.overlay) mgr.overlay->addChild(d);
+    mgr.setPanel = d;
+
+    using H = void (StateMgr::*)(const PointerEvent&);
+    auto wire = [this, &d](const char* name, PointerType type, H h) {
+        d->at(name).on(type, [this, h](const PointerEvent& e) { (this->*h)(e); });
+    };
+    wire("db", PointerType::Release, &StateMgr::SettingsDone);
+    wire("p1", PointerType::Release, &StateMgr::PClick1);
+    wire("p2", PointerType::Release, &StateMgr::PClick2);
+    wire("p3", PointerType::Release, &StateMgr::PClick3);
+    wire("l1", PointerType::Release, &StateMgr::LClick1);
+    wire("l2", PointerType::Release, &StateMgr::LClick2);
+    wire("l3", PointerType::Release, &StateMgr::LClick3);
+    wire("l4", PointerType::Release, &StateMgr::LClick4);
+    for (const char* n : {"p1", "p2", "p3"}) wire(n, PointerType::Over, &StateMgr::POver);
+    for (const char* n : {"l1", "l2", "l3", "l4"}) wire(n, PointerType::Over, &StateMgr::LOver);
+    wire("s1", PointerType::Press, &StateMgr::SDown);
+    wire("s2", PointerType::Press, &StateMgr::S2Down);
+
+    DisplayObject& po = d->at("po");
+    po.x = d->at("p1").x;
+    po.y = d->at("p1").y;
+    if (pullval == 2) po.y = d->at("p2").y;
+    if (pullval == 3) po.y = d->at("p3").y;
+    d->at("s1").at("bar").y = restval * 200;
+    d->at("s2").at("bar").y = waitval * 2;
+    d->at("t1").text = restText(restval);
+    d->at("t2").text = waitText(waitval);
+    if (!lootval[0]) d->at("lo0").visible = false;
+    if (!lootval[1]) d->at("lo1").visible = false;
+    if (!lootval[2]) d->at("lo2").visible = false;
+    if (!crafting) d->at("lo3").visible = false;
+}
+
+void StateMgr::pullTo(int32_t n, const char* button) {
+    pullval = n;
+    if (DisplayPtr d = mgr.setPanel) d->at("po").y = d->at(button).y;
+}
+
+void StateMgr::PClick1(const PointerEvent&) { pullTo(1, "p1"); }
+void StateMgr::PClick2(const PointerEvent&) { pullTo(2, "p2"); }
+void StateMgr::PClick3(const PointerEvent&) { pullTo(3, "p3"); }
+
+void StateMgr::lootFlip(std::size_t k, const char* mark) {
+    bool& flag = k < lootval.size() ? lootval[k] : crafting;
+    flag = !flag;
+    if (DisplayPtr d = mgr.setPanel) d->at(mark).visible = flag;
+}
+
+void StateMgr::LClick1(const PointerEvent&) { lootFlip(0, "lo0"); }
+void StateMgr::LClick2(const PointerEvent&) { lootFlip(1, "lo1"); }
+void StateMgr::LClick3(const PointerEvent&) { lootFlip(2, "lo2"); }
+// The fourth toggle is the crafting materials' own flag, not a rarity.
+void StateMgr::LClick4(const PointerEvent&) { lootFlip(lootval.size(), "lo3"); }
+
+void StateMgr::POver(const PointerEvent&) { mgr.Tip(PullTip); }
+void StateMgr::LOver(const PointerEvent&) { mgr.Tip(LootTip); }
+
+void StateMgr::SDown(const PointerEvent& e) {
+    if (!pressed(e)) return;
+    const double h = e.localY;
+    restval = std::min(h / 200, 1.0);
+    if (DisplayPtr d = mgr.setPanel) {
+        d->at("s1").at("bar").y = h;
+        d->at("t1").text = restText(restval);
+    }
+}
+
+void StateMgr::S2Down(const PointerEvent& e) {
+    if (!pressed(e)) return;
+    const double h = e.localY;
+    waitval = std::floor(h / 2);
+    if (DisplayPtr d = mgr.setPanel) {
+        d->at("s2").at("bar").y = h;
+        d->at("t2").text = waitText(waitval);
+    }
+}
+
+// ---- The mailbox
+
+namespace {
+
+using ItemPtr = std::shared_ptr<Item>;
+
+// A whole number of a stored record, or none when absent or not a number.
+bool wholeOf(const Record& r, const char* key, int32_t& out) {
+    double v = 0;
+    if (!r.get(key).number(v)) return false;
+    out = toInt(v);
+    return true;
+}
+
+}  // namespace
+
+void StateMgr::Mail() {
+    if (mstate == "market") return;
+    ClearWindows();
+    DisplayPtr panel = mgr.mailPanel;
+    showPanel(panel);
+    std::shared_ptr<Store> store = mgr.platform.stores().open("mail");
+    mail = true;
+    if (panel) {
+        // A mailbox still shown from an earlier opening is rebuilt, not stacked.
+        if (ItemPtr* old = panel->prop<ItemPtr>("mail"); old && *old) removeFromParent((*old)->img);
+        panel->props.erase("mail");
+    }
+    // The record comes from the device and may have been written by anything: it is used only when every
+    // field has its type and a usable value, and makes an item the catalogue knows.
+    const Value o = store->data().get("o");
+    if (panel && o.isRecord()) {
+        const Record& r = *o.record();
+        const Value typeValue = r.get("type");
+        const std::string* type = typeValue.asText();
+        int32_t level = 0, rarity = 0, count = 1;
+        if (type && wholeOf(r, "level", level) && wholeOf(r, "rarity", rarity) && wholeOf(r, "count", count) &&
+            level >= 0 && rarity >= 0 && rarity <= 5) {
+            auto it = std::make_shared<Item>(mgr);
+            if (it->Init(*type, level, rarity)) {
+                it->heirloom = false;
+                if (it->Activate(char_) && it->img) {
+                    it->count = std::max<int32_t>(count, 1);
+                    DisplayObject& mb = panel->at("mb");
+                    it->img->x = mb.x;
+                    it->img->y = mb.y;
+                    panel->addChild(it->img);
+                    it->ismail = true;
+                    panel->props["mail"] = it;
+                }
+            }
+        }
+    }
+    store->flush();
+    store->close();
+}
+
+void StateMgr::MailDone(const PointerEvent&) {
+    mail = false;
+    DisplayPtr panel = mgr.mailPanel;
+    hidePanel(panel);
+    std::shared_ptr<Store> store = mgr.platform.stores().open("mail");
+    ItemPtr held;
+    if (panel)
+        if (ItemPtr* it = panel->prop<ItemPtr>("mail")) held = *it;
+    if (held) {
+        removeFromParent(held->img);
+        auto rec = std::make_shared<Record>();
+        rec->set("type", held->type);
+        rec->set("level", held->level);
+        rec->set("rarity", held->rarity);
+        rec->set("count", held->count);
+        store->data().set("o", Value(rec));
+    } else {
+        store->data().erase("o");
+    }
+    store->flush();
+    store->close();
+    mgr.Save();
+}
+
+bool StateMgr::CheckMailExists() {
+    std::shared_ptr<Store> store = mgr.platform.stores().open("mail");
+    if (store->data().get("o").isRecord()) {
+        store->flush();
+        store->close();
+        return true;
+    }
+    if (DisplayPtr panel = mgr.mailPanel) {
+        if (ItemPtr* it = panel->prop<ItemPtr>("mail"); it && *it) removeFromParent((*it)->img);
+        panel->props.erase("mail");
+    }
+    store->data().erase("o");
+    store->flush();
+    store->close();
+    mgr.Save();
+    return false;
+}
+
+// ---- Armour crafting
+
+void StateMgr::Armor() {
+    if (mstate == "market") return;
+    ClearWindows();
+    DisplayPtr panel = mgr.armorPanel;
+    if (!panel) return;
+    showPanel(panel);
+    int32_t n = addSat(char_.craftLevel, 1);
+    std::string suffix;
+    if (char_.craftLevel >= char_.level) {
+        n = char_.level;
+        suffix = "(MAX)";
+    }
+    n = std::max<int32_t>(n, 5);
+    panel->at("lvl").text = "Crafting Level " + numText(char_.craftLevel) + suffix;
+    const int32_t m = n / 10 * 8 + n % 10 - 4;
+    const char* kinds[] = {"cloth", "leather", "ore"};
+    const char* mats[] = {"mat1", "mat2", "mat3"};
+    for (int k = 0; k < 3; ++k)
+        panel->at(mats[k]).text = numText(m) + "x " + Item::Material(n, kinds[k]).value_or("");
+    int32_t rarity = 1;
+    if (char_.craftLevel > 20) rarity = 2;
+    if (char_.craftLevel > 70) rarity = 3;
+    const char* types[] = {"cloth armor", "leather armor", "plate armor"};
+    const char* places[] = {"i1", "i2", "i3"};
+    const char* keys[] = {"item1", "item2", "item3"};
+    for (int k = 0; k < 3; ++k) {
+        auto it = std::make_shared<Item>(mgr);
+        it->InitEquipment(types[k], n, rarity);
+        if (!it->Activate(char_) || !it->img) continue;
+        it->craft = true;
+        DisplayObject& at = panel->at(places[k]);
+        it->img->x = panel->x + at.x;
+        it->img->y = panel->y + at.y;
+        if (mgr.overlay) mgr.overlay->addChild(it->img);
+        panel->props[keys[k]] = it;
+    }
+}
+
+void StateMgr::ArmorDone(const PointerEvent&) {
+    DisplayPtr panel = mgr.armorPanel;
+    if (!panel) return;
+    for (const char* key : {"item1", "item2", "item3"}) {
+        if (ItemPtr* it = panel->prop<ItemPtr>(key); it && *it) removeFromParent((*it)->img);
+        panel->props.erase(key);
+    }
+    hidePanel(panel);
+}
 
 // ---- end of the player's requests
 

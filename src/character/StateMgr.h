@@ -129,9 +129,41 @@ public:
     void DuelCancel(const PointerEvent& e = {});
     void Stats();
     void StatsDone(const PointerEvent& e = {});
-    void ArmorDone(const PointerEvent& e = {});
+    void StatsLeft(const PointerEvent& e = {});
+    void StatsRight(const PointerEvent& e = {});
+    // Starts the sums afresh; the page shows them at its next refresh.
+    void StatsReset(const PointerEvent& e = {});
     void More();
     void MoreDone();
+    void Help();
+    void HelpDone(const PointerEvent& e = {});
+
+    // The settings dialog: made each time it opens, removed when it closes. The sliders read the press's
+    // height within them; called without a press they change nothing.
+    void Settings();
+    void PClick1(const PointerEvent& e = {});
+    void PClick2(const PointerEvent& e = {});
+    void PClick3(const PointerEvent& e = {});
+    void LClick1(const PointerEvent& e = {});
+    void LClick2(const PointerEvent& e = {});
+    void LClick3(const PointerEvent& e = {});
+    void LClick4(const PointerEvent& e = {});
+    void POver(const PointerEvent& e = {});
+    void LOver(const PointerEvent& e = {});
+    void SDown(const PointerEvent& e = {});
+    void S2Down(const PointerEvent& e = {});
+
+    // The mailbox that every slot of the device shares: the store "mail" holds at most one item under "o".
+    // The store is opened and closed within each operation, never held.
+    void Mail();
+    // Closes the panel and writes the mailbox as it stands now back to the store, then saves.
+    void MailDone(const PointerEvent& e = {});
+    // True when the store holds a mailed item; otherwise a stale mailbox item is cleared and the game saved.
+    bool CheckMailExists();
+
+    // The armour-crafting panel with its three offers at the crafting level.
+    void Armor();
+    void ArmorDone(const PointerEvent& e = {});
 
     // Sets a mode and puts the highlight on its button of the mode panel.
     void setMode(const char* mode, const char* button);
@@ -141,6 +173,8 @@ public:
 
 private:
     void ghostTick();
+    void pullTo(int32_t n, const char* button);
+    void lootFlip(std::size_t k, const char* mark);
     void moveMode(const char* button);
     // Makes an enemy from a quest's creature, on a fresh record, so the zone's own record stays as it is.
     void questEnemy(int32_t slot);

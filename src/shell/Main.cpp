@@ -589,15 +589,17 @@ void Main::SaveGame(const PointerEvent&) {
 void Main::SoundToggle(const PointerEvent&) { smgr->mute = !smgr->mute; }
 
 void Main::Armor(const PointerEvent&) {
-    // The crafting panel itself is not in the game yet; the item tab still opens.
+    if (StateMgr* st = stateOf(player)) st->Armor();
+    // The item tab opens beside the offers, so the materials carried are in view.
     Item();
 }
 
-// Not in the game yet: the settings dialog, the help page, the raid dialogs, the mailbox and the duel dialog.
-void Main::Settings(const PointerEvent&) {}
-void Main::Help(const PointerEvent&) {}
+void Main::Settings(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Settings(); }
+void Main::Help(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Help(); }
+void Main::Mail(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Mail(); }
+
+// Not in the game yet: the raid dialogs and the duel dialog.
 void Main::Raid(const PointerEvent&) {}
-void Main::Mail(const PointerEvent&) {}
 void Main::Duel(const PointerEvent&) {}
 
 void Main::MouseOut(const PointerEvent&) {}
