@@ -25,6 +25,7 @@ class TalentMgr;
 class ItemMgr;
 class RaidMgr;
 class Talent;
+class Zone;
 
 class Char : public Unit {
 public:
@@ -77,12 +78,28 @@ public:
     // Slot 0 is the current target; an empty slot holds none.
     std::array<std::shared_ptr<Enemy>, 3> enemies;
 
+    // Reads a saved character into this one, made with the loaded flag and an empty class. Every value is
+    // checked as it is read: a value of the wrong type reads as absent, out-of-range ones are clamped.
+    void Load(const Record& rec);
+    // Tells the leaderboard service the loaded character's name, level, race, class, gender and duel ID.
+    void LeaderboardReport();
+    // The character's duel ID (see Duel.h for its form).
+    std::string CreateDuelID();
+    // The class's talent builder and its attack icon on the ability bar.
+    void InitClass();
+
     void UpdateStats();
     void SetCoreStats();
     void levelUp();
     void ManageFlasks();
     void AttackOver(const PointerEvent& e);
     void FlaskOver(const PointerEvent& e);
+
+    // Enters a zone: faction, picture, texts, the state machine's zone, the explore award, and a save.
+    void SetZone(Zone& z);
+    void SetAlly();
+    // The damage-per-second estimate.
+    double GetDPS();
 
     // The talent of that name when it is learnt (found with a point in it), or none.
     Talent* learnt(std::string_view name) const;

@@ -1,6 +1,7 @@
 #include "character/StateMgr.h"
 
 #include "character/Char.h"
+#include "shell/Main.h"
 #include "world/QuestInfo.h"
 
 namespace tv {
@@ -17,5 +18,18 @@ StateMgr::StateMgr(Main& main, Char& character) : mgr(main), char_(character) {
 }
 
 StateMgr::~StateMgr() = default;
+
+void StateMgr::SettingsDone() {
+    if (mgr.setPanel && mgr.overlay && mgr.setPanel->parent() == mgr.overlay.get()) mgr.overlay->removeChild(mgr.setPanel);
+    mgr.setPanel = nullptr;
+}
+
+void StateMgr::TalentsDone() {
+    if (mgr.talentPanel && mgr.talentPanel->x < 1000) Main::hide(*mgr.talentPanel);
+}
+
+void StateMgr::SaveDone() {
+    if (mgr.savePanel && mgr.savePanel->x < 1000) Main::hide(*mgr.savePanel);
+}
 
 }  // namespace tv

@@ -48,6 +48,11 @@ public:
     int32_t tipnum = 0;
     std::array<bool, 5> lootval{true, true, true, true, true};
 
+    // Close the settings dialog, the talent panel and the save notice (each only when it is open).
+    void SettingsDone();
+    void TalentsDone();
+    void SaveDone();
+
     // A zone was chosen on the world map: the journey starts.
     void Travel() { mstate = "travel"; }
 };
