@@ -283,7 +283,6 @@ TEST_F(World, AttackAndFlaskTips) {
     EXPECT_EQ(p.at("mainScreen/overlay/motb").text, "Power\nIncreases highest stat by 400\n0 minutes remaining");
 }
 
-#ifdef TV_HAVE_ITEMS
 #include "character/Item.h"
 #include "character/ItemMgr.h"
 
@@ -344,4 +343,3 @@ TEST_F(World, EquipmentFactors) {
     EXPECT_EQ(c.agility, 22);
     EXPECT_EQ(c.intellect, 22);
 }
-#endif

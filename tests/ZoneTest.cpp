@@ -6,10 +6,7 @@
 #include "character/Bar.h"
 #include "world/AchMgr.h"
 
-#if __has_include("character/Item.h")
 #include "character/Item.h"
-#define TV_TEST_ITEMS 1
-#endif
 
 using namespace tv;
 using tvtest::World;
@@ -197,7 +194,6 @@ TEST_F(World, DungeonRecordLevelsAndShownLevels) {
     }
 }
 
-#ifdef TV_TEST_ITEMS
 TEST_F(World, DungeonLootTiers) {
     player();
     Zone& w = zone("Westfall");
@@ -214,7 +210,6 @@ TEST_F(World, DungeonLootTiers) {
         EXPECT_EQ(boss->drop->level, 85);
     }
 }
-#endif
 
 TEST_F(World, MapHoverWritesTheZoneAndDungeonLines) {
     struct Case { const char* button; const char* line; const char* dungeon; } cases[] = {

@@ -17,10 +17,8 @@
 #include "world/Zone.h"
 #include "world/ZoneMgr.h"
 
-#ifdef TV_HAVE_ITEMS
 #include "character/Item.h"
 #include "character/ItemMgr.h"
-#endif
 
 namespace tv {
 namespace {
@@ -93,9 +91,7 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
 
     stmgr = std::make_unique<StateMgr>(mgr, *this);
     tmgr = std::make_unique<TalentMgr>(mgr, *this);
-#ifdef TV_HAVE_ITEMS
     imgr = std::make_unique<ItemMgr>(*this);
-#endif
     rmgr = std::make_unique<RaidMgr>(mgr, *this);
 
     // A character about to be loaded has no class yet: its load builds the talents and the icon.
@@ -143,7 +139,6 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
         mgr.*d.field = panel;
     }
 
-#ifdef TV_HAVE_ITEMS
     // The gift of a player whose slot has ascended: an heirloom of the class, made for the character's level.
     if (!loaded && mgr.asc > 0) {
         if (const ClassSetup* setup = setupOf(mclass)) {
@@ -155,9 +150,6 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
             imgr->UpdateItemDisplay();
         }
     }
-#else
-    (void)loaded;
-#endif
 }
 
 Char::~Char() = default;
@@ -275,7 +267,6 @@ void Char::SetCoreStats() {
 
     hpMax = toInt(calcStats().first * (mclass == "Warrior" ? 1.5 : 1.0));
 
-#ifdef TV_HAVE_ITEMS
     auto levelOf = [this](const char* name) -> double {
         Talent* t = learnt(name);
         return t ? t->level : 0;
@@ -356,7 +347,6 @@ void Char::SetCoreStats() {
         }
         agilityShare(*it, w);
     }
-#endif
 
     if (powerBuff > 0) {
         if (intellect >= strength && intellect >= agility)
@@ -398,9 +388,7 @@ void Char::levelUp() {
         if (level == 19 && mgr.invitePanel) Main::show(*mgr.invitePanel);
     }
     level += 1;
-#ifdef TV_HAVE_ITEMS
     imgr->LevelHeirloom();
-#endif
     if ((level % 10 == 0 && level <= 80) || level == 85) mgr.amgr->AddAch("Reach Level " + numText(level));
     nextlvl = NextLevel(level);
     UpdateStats();

@@ -11,11 +11,6 @@
 #include "character/Unit.h"
 #include "platform/Value.h"
 
-// The items come with their own classes; until they are in the tree the character carries none.
-#if __has_include("character/ItemMgr.h")
-#define TV_HAVE_ITEMS 1
-#endif
-
 namespace tv {
 
 class Main;
@@ -53,9 +48,7 @@ public:
     DisplayPtr attack;
     std::unique_ptr<StateMgr> stmgr;
     std::unique_ptr<TalentMgr> tmgr;
-#ifdef TV_HAVE_ITEMS
     std::unique_ptr<ItemMgr> imgr;
-#endif
     std::unique_ptr<RaidMgr> rmgr;
     DisplayPtr lvlUp;
     DisplayPtr ach;

@@ -6,7 +6,12 @@
 #include <cmath>
 #include <limits>
 
+#include "character/Char.h"
+#include "character/ItemMgr.h"
 #include "platform/Numbers.h"
+#include "talents/Talent.h"
+#include "talents/TalentMgr.h"
+#include "world/AchMgr.h"
 #include "shell/Main.h"
 
 namespace tv {
@@ -423,11 +428,133 @@ std::optional<std::string> Item::Material(int32_t lvl, const std::string& kind) 
 
 // The parts that read the owning character.
 
-int32_t Item::ownerLevel() const { return 1; }
-int32_t Item::playerBags() const { return 0; }
-int32_t Item::playerLevel() const { return 1; }
-int32_t Item::playerPoints() const { return 0; }
-void Item::wirePicture() { img->doubleClickEnabled = true; }
-void Item::Equip(bool) {}
+int32_t Item::ownerLevel() const { return char_ ? char_->level : 0; }
+int32_t Item::playerBags() const { return mgr.player ? mgr.player->extrainventory : 0; }
+int32_t Item::playerLevel() const { return mgr.player ? mgr.player->level : 0; }
+int32_t Item::playerPoints() const { return mgr.player ? mgr.player->tPoints : 0; }
+
+void Item::wirePicture() {
+    // The picture holds its item only weakly: the item owns the picture.
+    std::weak_ptr<Item> self = weak_from_this();
+    auto forward = [self](void (ItemMgr::*fn)(const std::shared_ptr<Item>&)) {
+        return [self, fn](const PointerEvent&) {
+            auto it = self.lock();
+            if (!it || !it->char_ || !it->char_->imgr) return;
+            ((*it->char_->imgr).*fn)(it);
+        };
+    };
+    img->on(PointerType::Over, forward(&ItemMgr::ItemOver));
+    img->on(PointerType::Out, forward(&ItemMgr::ItemOut));
+    img->on(PointerType::Release, forward(&ItemMgr::ItemClick));
+    img->on(PointerType::DoubleClick, forward(&ItemMgr::ItemDblClick));
+    img->doubleClickEnabled = true;
+}
+
+namespace {
+
+bool learnt(Char& c, const std::string& talent) {
+    if (!c.tmgr) return false;
+    auto t = c.tmgr->CheckTalent(talent);
+    return t && t->level > 0;
+}
+
+// Puts a worn item back into the inventory place the new item leaves, its picture where the new one stood.
+void takePlace(const std::shared_ptr<Item>& back, std::shared_ptr<Item>& place, const DisplayPtr& newPicture) {
+    back->equiped = false;
+    if (back->img && newPicture) {
+        back->img->x = newPicture->x;
+        back->img->y = newPicture->y;
+    }
+    place = back;
+}
+
+// The new item goes into its equipment place on the item panel.
+void wear(ItemMgr& im, const std::shared_ptr<Item>& item) {
+    item->equiped = true;
+    if (!item->img) return;
+    DisplayPtr clip = im.SlotClip(item->slot);
+    item->img->x = clip->x;
+    item->img->y = clip->y;
+    im.itemPanel->addChild(item->img);
+}
+
+}  // namespace
+
+const char* Item::ChestAchievement(int32_t lvl, int32_t r) {
+    if (lvl < 85) return nullptr;
+    switch (r) {
+        case 2: return "Equip level 85 Superior chest armor";
+        case 3: return "Equip level 85 Epic chest armor";
+        case 4: return "Equip level 85 Heroic chest armor";
+        case 5: return "Equip level 85 Legendary chest armor";
+        default: return nullptr;
+    }
+}
+
+void Item::Equip(bool force) {
+    if (!char_) return;
+    Char& c = *char_;
+    if (level > c.level) return;
+    ItemMgr& im = *c.imgr;
+    auto& list = im.itemList;
+    auto at = std::find_if(list.begin(), list.end(), [this](const std::shared_ptr<Item>& e) { return e.get() == this; });
+    if (at != list.end()) {
+        std::shared_ptr<Item> self = *at;  // holds the item through the whole change
+        std::size_t pos = static_cast<std::size_t>(at - list.begin());
+        DisplayPtr picture = img;
+        if (slot == "RE") {
+            // Room for the off-hand item a two-hander pushes out, counted before anything moves.
+            bool room = !twoHand || !im.LE || !im.RE || im.itemCount < im.itemMax;
+            if ((type != "axe" || force || learnt(c, "Heavy Weapons")) && room) {
+                if (auto old = im.RE) {
+                    takePlace(old, list[pos], picture);
+                } else {
+                    list[pos] = nullptr;
+                    --im.itemCount;
+                }
+                if (twoHand && im.LE) {
+                    auto off = im.LE;
+                    im.LE = nullptr;
+                    off->equiped = false;
+                    if (off->img)
+                        if (DisplayObject* parent = off->img->parent()) parent->removeChild(off->img.get());
+                    list.push_back(off);
+                    ++im.itemCount;
+                }
+                wear(im, self);
+                im.RE = self;
+            }
+        } else if (slot == "LE") {
+            if (type != "shiv" || force || learnt(c, "Dual Wield")) {
+                if (auto old = im.LE) {
+                    takePlace(old, list[pos], picture);
+                } else if (im.RE && im.RE->twoHand) {
+                    auto main = im.RE;
+                    im.RE = nullptr;
+                    takePlace(main, list[pos], picture);
+                } else {
+                    list[pos] = nullptr;
+                    --im.itemCount;
+                }
+                wear(im, self);
+                im.LE = self;
+            }
+        } else if (slot == "BE") {
+            if (auto old = im.BE) {
+                takePlace(old, list[pos], picture);
+            } else {
+                list[pos] = nullptr;
+                --im.itemCount;
+            }
+            wear(im, self);
+            im.BE = self;
+            // The award may save the game: the move above is complete before it.
+            if (const char* key = ChestAchievement(level, rarity); key && mgr.amgr) mgr.amgr->AddAch(key);
+        }
+    }
+    // Stats and layout follow even when a rule refused the item or it was not in the inventory.
+    c.UpdateStats();
+    c.imgr->UpdateItemDisplay();
+}
 
 }  // namespace tv

@@ -60,6 +60,8 @@ public:
     bool Activate(Char& c);
     // Puts the item on from the inventory; `force` waives the talent requirements.
     void Equip(bool force = false);
+    // The achievement for wearing body armour of that level and rarity, or none.
+    static const char* ChestAchievement(int32_t level, int32_t rarity);
 
     // The saved form: "type", "level", "rarity", "heirloom".
     std::shared_ptr<Record> Save() const;

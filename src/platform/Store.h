@@ -15,6 +15,9 @@ public:
     virtual Record& data() = 0;
     virtual void flush() = 0;  // throws std::runtime_error when the data cannot be written
     virtual void close() = 0;
+    // True when what was stored under this name could not be read: data() started empty and the unreadable
+    // bytes were kept aside, so the caller can tell a damaged store from one never written.
+    virtual bool damaged() const { return false; }
 };
 
 class StoreProvider {

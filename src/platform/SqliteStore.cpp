@@ -1,0 +1,736 @@
+#include "platform/SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <array>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <system_error>
+#include <utility>
+
+#include "platform/DebugLog.h"
+
+namespace tv {
+namespace {
+
+// ---- the blob ------------------------------------------------------------------------------------------------
+
+constexpr char kMagic[4] = {'T', 'V', 'S', 'R'};
+constexpr uint8_t kFormat = 1;
+constexpr std::size_t kHeader = sizeof(kMagic) + 1;
+constexpr std::size_t kMaxBlob = 64u << 20;
+constexpr int kMaxDepth = 64;
+
+enum Tag : uint8_t { None = 0, Int = 1, Real = 2, Text = 3, False = 4, True = 5, DateMs = 6, List = 7, Keyed = 8 };
+
+// CRC-32 slicing by eight: table k advances a byte through k further zero bytes.
+struct CrcTables {
+    uint32_t t[8][256];
+    constexpr CrcTables() : t{} {
+        for (uint32_t i = 0; i < 256; ++i) {
+            uint32_t c = i;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            t[0][i] = c;
+        }
+        for (uint32_t i = 0; i < 256; ++i)
+            for (int k = 1; k < 8; ++k) t[k][i] = (t[k - 1][i] >> 8) ^ t[0][t[k - 1][i] & 0xFF];
+    }
+};
+constexpr CrcTables kCrc;
+
+class Writer {
+public:
+    explicit Writer(std::string& out) : out_(out) {}
+
+    void record(const Record& r, int depth) {
+        if (depth > kMaxDepth) throw std::runtime_error("store data nested too deeply (or cyclic)");
+        count(r.entries().size());
+        for (const auto& [k, v] : r.entries()) {
+            count(k.size());
+            out_.append(k);
+            value(v, depth);
+        }
+    }
+
+private:
+    void count(std::size_t n) {
+        if (n > 0xFFFFFFFFu) throw std::runtime_error("store data too large");
+        auto v = static_cast<uint32_t>(n);
+        while (v >= 0x80) {
+            out_.push_back(static_cast<char>((v & 0x7F) | 0x80));
+            v >>= 7;
+        }
+        out_.push_back(static_cast<char>(v));
+    }
+    void le(uint64_t v, int bytes) {
+        char b[8];
+        for (int i = 0; i < bytes; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
+        out_.append(b, static_cast<std::size_t>(bytes));
+    }
+    void real(double d) {
+        uint64_t bits;
+        std::memcpy(&bits, &d, sizeof bits);
+        le(bits, 8);
+    }
+    void tag(Tag t) { out_.push_back(static_cast<char>(t)); }
+
+    void value(const Value& v, int depth) {
+        const auto& s = v.storage();
+        if (auto i = std::get_if<int32_t>(&s)) {
+            tag(Int);
+            le(static_cast<uint32_t>(*i), 4);
+        } else if (auto d = std::get_if<double>(&s)) {
+            tag(Real);
+            real(*d);
+        } else if (auto t = std::get_if<std::string>(&s)) {
+            tag(Text);
+            count(t->size());
+            out_.append(*t);
+        } else if (auto b = std::get_if<bool>(&s)) {
+            tag(*b ? True : False);
+        } else if (auto dt = std::get_if<Date>(&s)) {
+            tag(DateMs);
+            real(dt->ms);
+        } else if (auto a = v.array()) {
+            if (depth + 1 > kMaxDepth) throw std::runtime_error("store data nested too deeply (or cyclic)");
+            tag(List);
+            count(a->size());
+            for (const auto& e : *a) value(e, depth + 1);
+        } else if (auto r = v.record()) {
+            tag(Keyed);
+            record(*r, depth + 1);
+        } else {
+            tag(None);  // none, or a null array or record pointer
+        }
+    }
+
+    std::string& out_;
+};
+
+class Reader {
+public:
+    Reader(const unsigned char* p, std::size_t n) : p_(p), end_(p + n) {}
+
+    bool record(Record& out, int depth) {
+        if (depth > kMaxDepth) return fail("nested too deeply");
+        uint32_t n;
+        if (!count(n)) return false;
+        // Each entry takes at least two bytes: a key length and a tag.
+        if (n > left() / 2) return fail("record count beyond the data");
+        for (uint32_t i = 0; i < n; ++i) {
+            uint32_t len;
+            if (!count(len)) return false;
+            if (len > left()) return fail("key beyond the data");
+            std::string key(reinterpret_cast<const char*>(p_), len);
+            p_ += len;
+            Value v;
+            if (!value(v, depth)) return false;
+            std::size_t before = out.entries().size();
+            out.set(key, std::move(v));
+            if (out.entries().size() == before) return fail("duplicate key");
+        }
+        return true;
+    }
+
+    std::size_t left() const { return static_cast<std::size_t>(end_ - p_); }
+    std::string why;
+
+private:
+    bool fail(const char* reason) {
+        why = reason;
+        return false;
+    }
+    // LEB128 of at most 32 bits, canonical (no redundant high zero groups).
+    bool count(uint32_t& out) {
+        uint64_t v = 0;
+        for (int shift = 0; shift < 35; shift += 7) {
+            if (p_ == end_) return fail("truncated");
+            uint8_t b = *p_++;
+            v |= static_cast<uint64_t>(b & 0x7F) << shift;
+            if (!(b & 0x80)) {
+                if (b == 0 && shift > 0) return fail("non-canonical length");
+                if (v > 0xFFFFFFFFu) return fail("length out of range");
+                out = static_cast<uint32_t>(v);
+                return true;
+            }
+        }
+        return fail("length too long");
+    }
+    bool le(uint64_t& out, int bytes) {
+        if (left() < static_cast<std::size_t>(bytes)) return fail("truncated");
+        out = 0;
+        for (int i = 0; i < bytes; ++i) out |= static_cast<uint64_t>(p_[i]) << (8 * i);
+        p_ += bytes;
+        return true;
+    }
+    bool real(double& out) {
+        uint64_t bits;
+        if (!le(bits, 8)) return false;
+        std::memcpy(&out, &bits, sizeof out);
+        return true;
+    }
+
+    bool value(Value& out, int depth) {
+        if (p_ == end_) return fail("truncated");
+        uint8_t t = *p_++;
+        switch (t) {
+            case None:
+                out = Value();
+                return true;
+            case Int: {
+                uint64_t u;
+                if (!le(u, 4)) return false;
+                out = Value(static_cast<int32_t>(static_cast<uint32_t>(u)));
+                return true;
+            }
+            case Real: {
+                double d;
+                if (!real(d)) return false;
+                out = Value(d);
+                return true;
+            }
+            case Text: {
+                uint32_t len;
+                if (!count(len)) return false;
+                if (len > left()) return fail("text beyond the data");
+                out = Value(std::string(reinterpret_cast<const char*>(p_), len));
+                p_ += len;
+                return true;
+            }
+            case False:
+            case True:
+                out = Value(t == True);
+                return true;
+            case DateMs: {
+                double d;
+                if (!real(d)) return false;
+                out = Value(Date{d});
+                return true;
+            }
+            case List: {
+                if (depth + 1 > kMaxDepth) return fail("nested too deeply");
+                uint32_t n;
+                if (!count(n)) return false;
+                if (n > left()) return fail("array count beyond the data");  // each value takes a byte at least
+                auto a = makeArray();
+                a->reserve(n);
+                for (uint32_t i = 0; i < n; ++i) {
+                    a->emplace_back();
+                    if (!value(a->back(), depth + 1)) return false;
+                }
+                out = Value(std::move(a));
+                return true;
+            }
+            case Keyed: {
+                auto r = makeRecord();
+                if (!record(*r, depth + 1)) return false;
+                out = Value(std::move(r));
+                return true;
+            }
+            default:
+                return fail("unknown tag");
+        }
+    }
+
+    const unsigned char* p_;
+    const unsigned char* end_;
+};
+
+// The blob without its checksum: a grouped flush leaves the checksum to the commit, since only the frame's
+// last snapshot of a store is ever written.
+void encodeUnsealed(const Record& r, std::string& out) {
+    out.clear();
+    out.append(kMagic, sizeof kMagic);
+    out.push_back(static_cast<char>(kFormat));
+    Writer(out).record(r, 0);
+    if (out.size() + 4 > kMaxBlob) throw std::runtime_error("store data larger than 64 MiB");
+}
+
+void seal(std::string& blob) {
+    uint32_t crc = storeBlobCrc(blob);
+    for (int i = 0; i < 4; ++i) blob.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+}
+
+bool decodeUnsealed(std::string_view blob, Record& out, std::string& why) {
+    out = Record();
+    auto p = reinterpret_cast<const unsigned char*>(blob.data());
+    if (blob.size() < kHeader + 1 || std::memcmp(p, kMagic, sizeof kMagic) != 0) {
+        why = "not a store blob";
+        return false;
+    }
+    if (p[sizeof kMagic] != kFormat) {
+        why = "unknown format version " + std::to_string(p[sizeof kMagic]);
+        return false;
+    }
+    Reader reader(p + kHeader, blob.size() - kHeader);
+    Record r;
+    if (!reader.record(r, 0)) {
+        why = reader.why;
+        return false;
+    }
+    if (reader.left() != 0) {
+        why = "trailing bytes";
+        return false;
+    }
+    out = std::move(r);
+    return true;
+}
+
+// ---- SQLite, thinly wrapped -------------------------------------------------------------------------------------
+
+constexpr int kBusyMs = 250;
+constexpr int32_t kAppId = 0x54565342;  // "TVSB"
+constexpr int kSchemaVersion = 1;
+constexpr const char* kTable = "CREATE TABLE stores(name TEXT PRIMARY KEY NOT NULL, data BLOB NOT NULL)";
+
+struct SqliteError : std::runtime_error {
+    SqliteError(int rc, const std::string& what)
+        : std::runtime_error(what + " (" + std::to_string(rc) + ")"), code(rc) {}
+    int code;
+    bool damage() const { return (code & 0xFF) == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT; }
+};
+
+std::string failure(sqlite3* db, const std::string& what) { return what + ": " + sqlite3_errmsg(db); }
+
+struct CloseDb {
+    void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+};
+using DbHandle = std::unique_ptr<sqlite3, CloseDb>;
+
+class Statement {
+public:
+    Statement() = default;
+    Statement(sqlite3* db, const char* sql) : db_(db) {
+        int rc = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr);
+        if (rc != SQLITE_OK) throw SqliteError(sqlite3_extended_errcode(db), failure(db, sql));
+    }
+    ~Statement() { sqlite3_finalize(s_); }
+    Statement(Statement&& o) noexcept : db_(o.db_), s_(std::exchange(o.s_, nullptr)) {}
+    Statement& operator=(Statement&& o) noexcept {
+        std::swap(db_, o.db_);
+        std::swap(s_, o.s_);
+        return *this;
+    }
+
+    Statement& text(int i, std::string_view v) {
+        check(sqlite3_bind_text64(s_, i, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8));
+        return *this;
+    }
+    Statement& blob(int i, std::string_view v) {
+        check(v.empty() ? sqlite3_bind_zeroblob(s_, i, 0)
+                        : sqlite3_bind_blob64(s_, i, v.data(), v.size(), SQLITE_STATIC));
+        return *this;
+    }
+    // True while there is a row; throws on failure. The statement is reset by done() or the next use.
+    bool step() {
+        int rc = sqlite3_step(s_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        SqliteError e(sqlite3_extended_errcode(db_), failure(db_, sqlite3_sql(s_)));
+        done();
+        throw e;
+    }
+    void run() {
+        while (step()) {
+        }
+        done();
+    }
+    std::string_view column(int i) const {
+        auto p = static_cast<const char*>(sqlite3_column_blob(s_, i));
+        auto n = sqlite3_column_bytes(s_, i);
+        return p ? std::string_view(p, static_cast<std::size_t>(n)) : std::string_view();
+    }
+    bool isNull(int i) const { return sqlite3_column_type(s_, i) == SQLITE_NULL; }
+    int64_t integer(int i) const { return sqlite3_column_int64(s_, i); }
+    void done() {
+        sqlite3_reset(s_);
+        sqlite3_clear_bindings(s_);
+    }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) throw SqliteError(rc, failure(db_, "bind"));
+    }
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* s_ = nullptr;
+};
+
+// Resets a statement when leaving a scope, however it is left.
+struct Using {
+    explicit Using(Statement& s) : s(s) {}
+    ~Using() { s.done(); }
+    Statement& s;
+};
+
+void exec(sqlite3* db, const char* sql) {
+    char* err = nullptr;
+    int rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
+    if (rc != SQLITE_OK) {
+        std::string msg = err ? err : sqlite3_errstr(rc);
+        sqlite3_free(err);
+        throw SqliteError(sqlite3_extended_errcode(db), std::string(sql) + ": " + msg);
+    }
+}
+
+std::string stamp() {
+    std::time_t t = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&t, &tm);
+    char buf[32];
+    std::strftime(buf, sizeof buf, "%Y%m%d-%H%M%S", &tm);
+    return buf;
+}
+
+struct Damage {
+    std::string why;
+};
+
+// Opens the file and checks it is ours and sound. Returns the handle, or none with `damage.why` set when the
+// file is damaged or foreign; throws SqliteError for every other failure (those are not the file's fault).
+DbHandle openChecked(const std::string& path, Damage& damage, bool& fresh) {
+    sqlite3* raw = nullptr;
+    int rc =
+        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    DbHandle db(raw);
+    if (rc != SQLITE_OK)
+        throw SqliteError(
+            rc, "cannot open the store database " + path + ": " + (raw ? sqlite3_errmsg(raw) : sqlite3_errstr(rc)));
+    sqlite3_extended_result_codes(raw, 1);
+    sqlite3_busy_timeout(raw, kBusyMs);
+    // Until the file is known to be sound, closing must not checkpoint its WAL into it and delete the WAL:
+    // a damaged file is moved aside as it was found, WAL included.
+    sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    try {
+        {
+            Statement check(raw, "PRAGMA quick_check");
+            std::string first;
+            int rows = 0;
+            while (check.step()) {
+                if (rows++ == 0) first = std::string(check.column(0));
+            }
+            if (rows != 1 || first != "ok") {
+                damage.why = "quick_check: " + first;
+                return nullptr;
+            }
+        }
+        int64_t appId, version;
+        {
+            Statement q(raw, "PRAGMA application_id");
+            q.step();
+            appId = q.integer(0);
+        }
+        {
+            Statement q(raw, "PRAGMA user_version");
+            q.step();
+            version = q.integer(0);
+        }
+        std::map<std::string, std::string> objects;  // name -> sql
+        {
+            Statement q(raw, "SELECT name, sql FROM sqlite_master");
+            while (q.step()) objects[std::string(q.column(0))] = q.isNull(1) ? "" : std::string(q.column(1));
+        }
+        fresh = objects.empty() && appId == 0 && version == 0;
+        bool ours = appId == kAppId && version == kSchemaVersion && objects.size() == 2 && objects.count("stores") &&
+                    objects["stores"] == kTable && objects.count("sqlite_autoindex_stores_1");
+        if (!fresh && !ours) {
+            damage.why = "another schema (application_id " + std::to_string(appId) + ", user_version " +
+                         std::to_string(version) + ", " + std::to_string(objects.size()) + " objects)";
+            return nullptr;
+        }
+        {
+            Statement q(raw, "PRAGMA journal_mode=WAL");
+            std::string mode = q.step() ? std::string(q.column(0)) : "";
+            if (mode != "wal") debugLog("store database " + path + ": journal mode is \"" + mode + "\", not wal");
+        }
+        exec(raw, "PRAGMA synchronous=NORMAL");
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        if (fresh) {
+            exec(raw, "BEGIN IMMEDIATE");
+            try {
+                exec(raw, kTable);
+                exec(raw, ("PRAGMA application_id=" + std::to_string(kAppId)).c_str());
+                exec(raw, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+                exec(raw, "COMMIT");
+            } catch (...) {
+                sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        }
+    } catch (const SqliteError& e) {
+        if (!e.damage()) throw;
+        damage.why = e.what();
+        return nullptr;
+    }
+    return db;
+}
+
+// Moves the file and its companions aside; returns the new name of the file.
+std::string moveAside(const std::string& path) {
+    namespace fs = std::filesystem;
+    std::string base = path + ".damaged-" + stamp();
+    std::string target = base;
+    for (int n = 2; fs::exists(target) || fs::exists(target + "-wal"); ++n) target = base + "-" + std::to_string(n);
+    std::error_code ec;
+    fs::rename(path, target, ec);
+    if (ec) throw std::runtime_error("cannot move the damaged store database " + path + " aside: " + ec.message());
+    for (const char* companion : {"-wal", "-shm", "-journal"}) {
+        std::string from = path + companion;
+        if (!fs::exists(from)) continue;
+        fs::rename(from, target + companion, ec);
+        if (ec && !fs::remove(from, ec)) throw std::runtime_error("cannot move " + from + " aside: " + ec.message());
+    }
+    return target;
+}
+
+}  // namespace
+
+uint32_t storeBlobCrc(std::string_view bytes) {
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::size_t n = bytes.size();
+    uint32_t c = 0xFFFFFFFFu;
+    const auto& t = kCrc.t;
+    for (; n >= 8; p += 8, n -= 8) {
+        uint32_t lo = c ^ (uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24);
+        uint32_t hi = uint32_t(p[4]) | uint32_t(p[5]) << 8 | uint32_t(p[6]) << 16 | uint32_t(p[7]) << 24;
+        c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][hi & 0xFF] ^
+            t[2][(hi >> 8) & 0xFF] ^ t[1][(hi >> 16) & 0xFF] ^ t[0][hi >> 24];
+    }
+    for (; n; ++p, --n) c = t[0][(c ^ *p) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+std::string encodeStoreBlob(const Record& r) {
+    std::string out;
+    encodeUnsealed(r, out);
+    seal(out);
+    return out;
+}
+
+bool decodeStoreBlob(std::string_view blob, Record& out, std::string& why) {
+    out = Record();
+    if (blob.size() > kMaxBlob) {
+        why = "larger than 64 MiB";
+        return false;
+    }
+    if (blob.size() < kHeader + 1 + 4 || std::memcmp(blob.data(), kMagic, sizeof kMagic) != 0) {
+        why = "not a store blob";
+        return false;
+    }
+    auto p = reinterpret_cast<const unsigned char*>(blob.data());
+    std::size_t body = blob.size() - 4;
+    uint32_t crc = 0;
+    for (int i = 0; i < 4; ++i) crc |= static_cast<uint32_t>(p[body + i]) << (8 * i);
+    if (p[sizeof kMagic] == kFormat && crc != storeBlobCrc(blob.substr(0, body))) {
+        why = "checksum mismatch";
+        return false;
+    }
+    return decodeUnsealed(blob.substr(0, body), out, why);
+}
+
+// ---- the provider -----------------------------------------------------------------------------------------------
+
+struct SqliteStoreProvider::Db {
+    std::string path;
+    DbHandle conn;
+    Statement select, upsert, begin, commit, rollback, findCopy, keepCopy;
+    struct Snapshot {
+        std::string blob;
+        bool sealed = false;  // its checksum is appended
+    };
+    std::map<std::string, Snapshot, std::less<>> pending;  // not yet committed, by store name
+    std::string scratch;
+    bool grouping = false;
+    bool failed = false;      // the last commit failed: write at once until one succeeds
+    bool closeTried = false;  // the provider's end tried to commit; no second attempt unless flushed since
+
+    Db(std::string p, DbHandle c) : path(std::move(p)), conn(std::move(c)) {
+        sqlite3* db = conn.get();
+        select = Statement(db, "SELECT data FROM stores WHERE name = ?1");
+        upsert = Statement(db,
+                           "INSERT INTO stores(name, data) VALUES(?1, ?2) "
+                           "ON CONFLICT(name) DO UPDATE SET data = excluded.data");
+        begin = Statement(db, "BEGIN IMMEDIATE");
+        commit = Statement(db, "COMMIT");
+        rollback = Statement(db, "ROLLBACK");
+        findCopy = Statement(db, "SELECT 1 FROM stores WHERE data = ?1 AND substr(name, 1, length(?2)) = ?2");
+        keepCopy = Statement(db, "INSERT OR IGNORE INTO stores(name, data) VALUES(?1, ?2)");
+    }
+    ~Db() {
+        if (!pending.empty() && !closeTried) tryCommit("closing");
+        // Statements go before the connection (members are destroyed in reverse order).
+    }
+
+    void write() {
+        if (pending.empty()) return;
+        try {
+            begin.run();
+            for (auto& [name, snap] : pending) {
+                if (!snap.sealed) {
+                    seal(snap.blob);
+                    snap.sealed = true;
+                }
+                Using u(upsert);
+                upsert.text(1, name).blob(2, snap.blob).run();
+            }
+            commit.run();
+        } catch (...) {
+            if (!sqlite3_get_autocommit(conn.get())) {
+                try {
+                    rollback.run();
+                } catch (const std::exception& e) {
+                    debugLog(std::string("store database: rollback failed: ") + e.what());
+                }
+            }
+            failed = true;
+            throw;
+        }
+        failed = false;
+        pending.clear();
+    }
+
+    bool tryCommit(const char* when) {
+        try {
+            write();
+            return true;
+        } catch (const std::exception& e) {
+            debugLog("store database " + path + ": commit " + when + " failed, " + std::to_string(pending.size()) +
+                     " store(s) kept pending: " + e.what());
+            return false;
+        }
+    }
+
+    void flush(const std::string& name, const Record& data) {
+        encodeUnsealed(data, scratch);  // throws before anything pending changes
+        auto it = pending.find(name);
+        if (it == pending.end()) it = pending.emplace(name, Snapshot()).first;
+        std::swap(it->second.blob, scratch);  // the old buffer is reused for the next snapshot
+        it->second.sealed = false;
+        closeTried = false;
+        if (!grouping || failed) write();
+    }
+
+    // What was last flushed under `name`; `damaged` when that cannot be decoded.
+    Record read(const std::string& name, bool& damaged) {
+        Record out;
+        std::string why;
+        damaged = false;
+        if (auto it = pending.find(name); it != pending.end()) {
+            const Snapshot& snap = it->second;
+            if (snap.sealed ? decodeStoreBlob(snap.blob, out, why) : decodeUnsealed(snap.blob, out, why)) return out;
+            // Our own snapshot does not decode: a fault of ours, not of the file. Report it loudly.
+            debugLog("store \"" + name + "\": pending snapshot unreadable (" + why + ")");
+            damaged = true;
+            return Record();
+        }
+        Using u(select);
+        select.text(1, name);
+        if (!select.step()) return out;
+        if (decodeStoreBlob(select.column(0), out, why)) return out;
+        damaged = true;
+        std::string blob(select.column(0));
+        select.done();
+        std::string kept = keepAside(name, blob);
+        debugLog(
+            "store \"" + name + "\": stored data unreadable (" + why + "), reads as empty" +
+            (kept.empty() ? std::string(", and could not be kept aside") : "; its bytes are kept as \"" + kept + "\""));
+        return Record();
+    }
+
+    // Copies unreadable bytes to a name of their own unless a copy of them is already kept.
+    std::string keepAside(const std::string& name, const std::string& blob) {
+        std::string prefix = name + ".damaged-";
+        try {
+            {
+                Using u(findCopy);
+                findCopy.blob(1, blob).text(2, prefix);
+                if (findCopy.step()) return "(an earlier copy) " + prefix + "*";
+            }
+            std::string base = prefix + stamp();
+            for (int n = 1; n < 100; ++n) {
+                std::string target = n == 1 ? base : base + "-" + std::to_string(n);
+                Using u(keepCopy);
+                keepCopy.text(1, target).blob(2, blob).run();
+                if (sqlite3_changes(conn.get()) > 0) return target;
+            }
+        } catch (const std::exception& e) {
+            debugLog("store \"" + name + "\": " + e.what());
+        }
+        return "";
+    }
+};
+
+namespace {
+
+class SqliteStore : public Store {
+public:
+    SqliteStore(std::shared_ptr<SqliteStoreProvider::Db> db, std::string name)
+        : db_(std::move(db)), name_(std::move(name)) {
+        data_ = db_->read(name_, damaged_);
+    }
+    Record& data() override { return data_; }
+    void flush() override {
+        if (!db_) throw std::runtime_error("store \"" + name_ + "\" is closed");
+        db_->flush(name_, data_);
+    }
+    void close() override { db_.reset(); }
+    bool damaged() const override { return damaged_; }
+
+private:
+    std::shared_ptr<SqliteStoreProvider::Db> db_;
+    std::string name_;
+    Record data_;
+    bool damaged_ = false;
+};
+
+}  // namespace
+
+SqliteStoreProvider::SqliteStoreProvider(const std::string& path) : path_(path) {
+    Damage damage;
+    bool fresh = false;
+    DbHandle conn = openChecked(path, damage, fresh);
+    if (!conn) {
+        movedAside_ = moveAside(path);
+        debugLog("store database " + path + " is damaged (" + damage.why + "): moved aside as " + movedAside_ +
+                 ", starting an empty one");
+        damage = Damage();
+        conn = openChecked(path, damage, fresh);
+        if (!conn) throw std::runtime_error("cannot start a fresh store database " + path + ": " + damage.why);
+    }
+    db_ = std::make_shared<Db>(path, std::move(conn));
+}
+
+SqliteStoreProvider::~SqliteStoreProvider() {
+    db_->grouping = false;
+    if (!db_->pending.empty()) db_->tryCommit("closing");
+    db_->closeTried = true;
+}
+
+std::shared_ptr<Store> SqliteStoreProvider::open(const std::string& name) {
+    return std::make_shared<SqliteStore>(db_, name);
+}
+
+void SqliteStoreProvider::beginFrame() { db_->grouping = true; }
+
+bool SqliteStoreProvider::endFrame() {
+    db_->grouping = false;
+    return commitPending();
+}
+
+bool SqliteStoreProvider::commitPending() { return db_->pending.empty() || db_->tryCommit("at the frame's end"); }
+
+bool SqliteStoreProvider::grouping() const { return db_->grouping; }
+
+std::size_t SqliteStoreProvider::pendingCount() const { return db_->pending.size(); }
+
+std::string defaultStorePath(const std::string& userDataFolder) {
+    if (const char* env = std::getenv("TOLVAREN_DB"); env && *env) return env;
+    if (userDataFolder.empty()) return "saves.db";
+    char last = userDataFolder.back();
+    return userDataFolder + (last == '/' || last == '\\' ? "" : "/") + "saves.db";
+}
+
+}  // namespace tv

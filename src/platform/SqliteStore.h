@@ -1,0 +1,110 @@
+#pragma once
+// The on-disk store: every named store ("names", "char1".."char10", "charb1".."charb10", "mail", any other name)
+// in one SQLite database file, each as one row holding its whole keyed data object as a tagged binary blob.
+//
+//   tv::SqliteStoreProvider stores(tv::defaultStorePath(prefPath));   // prefPath: the user data folder
+//   ...each frame of the app:
+//   stores.beginFrame();
+//   ...events and the frame handler: the game opens, flushes and closes stores...
+//   stores.endFrame();                                               // the frame's flushes reach the disk
+//   ...and at the end of the run (the Exit button saves just before it) endFrame() runs once more, or the
+//   provider is destroyed, which commits what is pending.
+//
+// Used from the game's one thread. Semantics are those of Store.h: open(name) reads what was last flushed
+// (an empty record when nothing was); data() changes reach storage only on flush(), as one whole; close()
+// releases the handle (data() stays readable, a flush after close throws). Two handles on one name are
+// independent copies. Handles may outlive the provider; they keep the connection open.
+//
+// What is on disk after a crash. The database runs in WAL mode with synchronous=NORMAL. Every write is one
+// transaction that replaces whole blobs, so for every store the file holds the whole object of exactly one
+// flush, never part of one or a mix of two. NORMAL does not sync the WAL at each commit: when the app
+// crashes or is killed nothing committed is lost; after a power cut or an OS crash the last commits (at most
+// those since the last checkpoint) may be rolled back, leaving the complete record of an earlier save point,
+// never a damaged one. FULL would buy those last seconds with an fsync per commit in the frame thread, and
+// the game saves after every kill.
+//
+// Grouping. Between beginFrame() and endFrame() a flush only takes a snapshot of the data (its encoded blob)
+// and leaves it pending; a later flush of the same store replaces the pending snapshot. endFrame() (or
+// commitPending()) writes all pending snapshots in one transaction. So a catch-up burst of thousands of saves
+// in one frame costs one commit, a crash inside the frame leaves the state of the last finished frame, and
+// the frame's last flush of every store is on disk once endFrame() returns. Outside a frame every flush is
+// committed at once. open() sees pending snapshots.
+//
+// Failures. A flush throws std::runtime_error when its write fails (or when the data cannot be stored:
+// nested too deeply, a cycle, or larger than 64 MiB); what was committed before stays as it was. A failed
+// snapshot stays pending (it is still the newest state of that store) and is written by the next commit
+// that succeeds. A grouped commit that fails at endFrame() is logged, returns false and keeps everything
+// pending; until a commit succeeds again, flushes inside a frame are committed at once, so the game's save
+// sees the failure as its own exception at most one frame late. The destructor commits what is pending
+// (logged on failure).
+//
+// Damage. When the file is not a database, fails PRAGMA quick_check or holds another schema, it is moved
+// aside (with its -wal, -shm and -journal companions) as "<file>.damaged-YYYYMMDD-HHMMSS", the event is
+// logged and a fresh database is started. A blob that does not decode (malformed, truncated, unknown tag or
+// format version, absurd size, wrong checksum) reads as an empty record, is logged, marks the handle
+// damaged(), and its bytes are kept under the name "<name>.damaged-YYYYMMDD-HHMMSS" in the same database,
+// so a later save of the store never destroys them unseen.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/Store.h"
+
+namespace tv {
+
+class SqliteStoreProvider : public StoreProvider {
+public:
+    // Opens or creates the database at `path`. A damaged file is moved aside (see above). Throws
+    // std::runtime_error when the file can neither be opened nor created (missing folder, no permission,
+    // locked by another process for longer than a moment, unable to move a damaged file aside).
+    explicit SqliteStoreProvider(const std::string& path);
+    ~SqliteStoreProvider() override;
+    SqliteStoreProvider(const SqliteStoreProvider&) = delete;
+    SqliteStoreProvider& operator=(const SqliteStoreProvider&) = delete;
+
+    // Throws std::runtime_error when the database cannot be read.
+    std::shared_ptr<Store> open(const std::string& name) override;
+
+    // Flushes from now on are grouped until endFrame().
+    void beginFrame();
+    // Commits the frame's flushes and ends grouping; false (and logged) when the commit failed.
+    bool endFrame();
+    // Commits what is pending now, grouped or not; false (and logged) when the commit failed.
+    bool commitPending();
+    bool grouping() const;
+    // Flushes not yet on disk (one per store name).
+    std::size_t pendingCount() const;
+
+    const std::string& path() const { return path_; }
+    // Where a damaged file was moved at start-up; empty when none was.
+    const std::string& movedAside() const { return movedAside_; }
+
+    struct Db;
+
+private:
+    std::string path_;
+    std::string movedAside_;
+    std::shared_ptr<Db> db_;
+};
+
+// The database file inside the user data folder (which the app gets from SDL's pref path), or the path in
+// the environment variable TOLVAREN_DB when that is set and not empty.
+std::string defaultStorePath(const std::string& userDataFolder);
+
+// The stored form of one keyed data object:
+//   blob   = "TVSR" version(1 byte, now 1) record crc32(4 bytes LE, of every byte before it)
+//   record = count (key value)*count            key = length bytes   (lengths and counts: LEB128, <= 2^32-1)
+//   value  = 0 none | 1 int32(4 LE) | 2 real(8 LE, IEEE bits) | 3 text(length bytes) | 4 false | 5 true
+//          | 6 date(ms, 8 LE) | 7 array(count value*count) | 8 record
+// Key order, types and none are kept exactly; sharing between arrays or records is not (each is written
+// whole where it occurs). A null array or record pointer is written as none.
+// Throws std::runtime_error when the data is nested more than 64 deep (or cyclic).
+std::string encodeStoreBlob(const Record& r);
+// Strict: anything that is not exactly what the writer makes (trailing bytes, non-canonical lengths,
+// duplicate keys, counts beyond the bytes left, ...) fails with the reason in `why` and `out` empty.
+bool decodeStoreBlob(std::string_view blob, Record& out, std::string& why);
+// The checksum of the blob's last four bytes (CRC-32, reflected polynomial 0xEDB88320).
+uint32_t storeBlobCrc(std::string_view bytes);
+
+}  // namespace tv

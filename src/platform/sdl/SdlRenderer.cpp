@@ -1,0 +1,406 @@
+#include "platform/sdl/SdlRenderer.h"
+
+#include <SDL_ttf.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <tuple>
+
+#include "platform/DebugLog.h"
+
+namespace tv {
+namespace {
+
+constexpr double Pi = 3.14159265358979323846;
+constexpr double Gutter = 2;        // a text field's inner margin, in its own units
+constexpr int MaxTextPx = 512;      // larger text is not worth a texture
+constexpr std::size_t MaxFonts = 32;
+constexpr Uint32 CaretBlinkMs = 530;
+
+const char* const FontFiles[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+};
+
+SDL_Color rgba(uint32_t rgb, double a) {
+    if (!(a > 0)) a = 0;
+    if (a > 1) a = 1;
+    return SDL_Color{static_cast<Uint8>((rgb >> 16) & 0xFF), static_cast<Uint8>((rgb >> 8) & 0xFF),
+                     static_cast<Uint8>(rgb & 0xFF), static_cast<Uint8>(std::lround(a * 255))};
+}
+
+SDL_Color clear(SDL_Color c) { return SDL_Color{c.r, c.g, c.b, 0}; }
+
+// A box given by a corner and a signed extent, as a corner and a positive extent.
+void normalise(double& x, double& w) {
+    if (w < 0) {
+        x += w;
+        w = -w;
+    }
+}
+
+}  // namespace
+
+bool SdlRenderer::TextKey::operator<(const TextKey& o) const {
+    return std::tie(px, wrap, align, colour, text) < std::tie(o.px, o.wrap, o.align, o.colour, o.text);
+}
+
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : r_(renderer) {
+    SDL_RenderSetLogicalSize(r_, static_cast<int>(Stage::Width), static_cast<int>(Stage::Height));
+    SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
+    if (TTF_Init() != 0) {
+        debugLog(std::string("text: SDL_ttf failed to start (") + TTF_GetError() + "); no text is drawn");
+        return;
+    }
+    ttfInit_ = true;
+    for (const char* path : FontFiles) {
+        std::ifstream in(path, std::ios::binary);
+        if (!in) {
+            debugLog(std::string("text: font ") + path + " not found");
+            continue;
+        }
+        fontData_.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (!fontData_.empty() && font(14)) return;
+        debugLog(std::string("text: font ") + path + " cannot be read");
+        fontData_.clear();
+    }
+    debugLog("text: no usable font (install the fonts-dejavu-core package); the stage is drawn without text");
+}
+
+SdlRenderer::~SdlRenderer() {
+    for (auto& e : lru_)
+        if (e.tex) SDL_DestroyTexture(e.tex);
+    for (auto& [px, f] : fonts_) TTF_CloseFont(f);
+    if (ttfInit_) TTF_Quit();
+}
+
+void SdlRenderer::draw(Stage& stage) {
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(r_, &sx, &sy);
+    scale_ = sx > 0 ? sx : 1;
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+    DisplayPtr focus = stage.focus();
+    const DisplayObject& root = stage.root();
+    const auto& kids = root.children();
+    // Screens stay in the tree when covered (the intro lies under everything for the whole run): drawing
+    // starts at the topmost screen that hides the whole stage.
+    std::size_t first = kids.size();
+    bool plainRoot = root.visible && root.alpha >= 1 && root.x == 0 && root.y == 0 && root.scaleX == 1 &&
+                     root.scaleY == 1 && root.look.shape == Look::Shape::None && root.graphics.empty() && !root.isText;
+    if (plainRoot)
+        while (first > 0 && !coversStage(*kids[first - 1])) --first;
+    if (!plainRoot || first == 0) {
+        shape(Look::Shape::Rect, 0, 0, Stage::Width, Stage::Height, 0, StageColour, 1, 0, 0, 0);
+        drawObject(root, Xform{}, focus.get());
+    } else {
+        for (std::size_t i = first - 1; i < kids.size(); ++i) drawObject(*kids[i], Xform{}, focus.get());
+    }
+    flush();
+}
+
+bool SdlRenderer::coversStage(const DisplayObject& o) {
+    const Look& l = o.look;
+    return o.visible && o.alpha >= 1 && l.shape == Look::Shape::Rect && l.fillAlpha >= 1 && o.scaleX > 0 &&
+           o.scaleY > 0 && o.x <= 0 && o.y <= 0 && o.x + l.w * o.scaleX >= Stage::Width &&
+           o.y + l.h * o.scaleY >= Stage::Height;
+}
+
+bool SdlRenderer::onStage(double x, double y, double w, double h) const {
+    return x < Stage::Width && y < Stage::Height && x + w > 0 && y + h > 0;
+}
+
+void SdlRenderer::drawObject(const DisplayObject& o, const Xform& p, const DisplayObject* focus) {
+    if (!o.visible) return;
+    Xform t;
+    t.alpha = p.alpha * o.alpha;
+    if (!(t.alpha > 0)) return;
+    t.x = p.x + o.x * p.sx;
+    t.y = p.y + o.y * p.sy;
+    t.sx = p.sx * o.scaleX;
+    t.sy = p.sy * o.scaleY;
+    if (t.sx == 0 || t.sy == 0) return;
+
+    if (o.look.shape != Look::Shape::None) drawLook(o.look, t);
+    for (const DrawnRect& g : o.graphics) {
+        double x = t.x + g.x * t.sx, y = t.y + g.y * t.sy, w = g.w * t.sx, h = g.h * t.sy;
+        normalise(x, w);
+        normalise(y, h);
+        double lw = g.lineWidth * (std::abs(t.sx) + std::abs(t.sy)) / 2;
+        if (onStage(x - lw, y - lw, w + 2 * lw, h + 2 * lw))
+            shape(Look::Shape::Rect, x, y, w, h, 0, g.fill, t.alpha, g.line, lw, t.alpha);
+    }
+    if (o.isText) drawTextField(o, t, focus == &o);
+    for (const auto& k : o.children()) drawObject(*k, t, focus);
+}
+
+void SdlRenderer::drawLook(const Look& look, const Xform& t) {
+    double x = t.x, y = t.y, w = look.w * t.sx, h = look.h * t.sy;
+    normalise(x, w);
+    normalise(y, h);
+    double lw = look.lineWidth * (std::abs(t.sx) + std::abs(t.sy)) / 2;
+    if (!onStage(x - lw, y - lw, w + 2 * lw, h + 2 * lw)) return;
+    double radius = 0;
+    if (look.shape == Look::Shape::RoundRect)
+        radius = std::min(10.0, std::min(look.w, look.h) / 4) * std::min(std::abs(t.sx), std::abs(t.sy));
+    shape(look.shape, x, y, w, h, radius, look.fill, look.fillAlpha * t.alpha, look.line, lw, t.alpha);
+    drawLabel(look, t);
+}
+
+// --- Shapes -------------------------------------------------------------------------------------------
+// A shape is its outline loop offset outward by d: the fill covers the loop half a window pixel inside the
+// edge and fades to nothing half a pixel outside it; an outline is a band centred on the edge with the same
+// soft rims. Loops of one shape always have the same number of points, so bands pair them point by point.
+
+void SdlRenderer::outline(Look::Shape s, double x, double y, double w, double h, double radius, double d,
+                          std::vector<SDL_FPoint>& out) const {
+    out.clear();
+    if (s == Look::Shape::Ellipse) {
+        int n = std::clamp(static_cast<int>(Pi * (w + h) / 2 * scale_ / 3), 24, 256);
+        double cx = x + w / 2, cy = y + h / 2;
+        double rx = std::max(0.0, w / 2 + d), ry = std::max(0.0, h / 2 + d);
+        for (int i = 0; i < n; ++i) {
+            double a = 2 * Pi * i / n;
+            out.push_back(SDL_FPoint{static_cast<float>(cx + rx * std::cos(a)), static_cast<float>(cy + ry * std::sin(a))});
+        }
+        return;
+    }
+    double x0 = x - d, y0 = y - d, w0 = w + 2 * d, h0 = h + 2 * d;
+    if (w0 < 0) {
+        x0 += w0 / 2;
+        w0 = 0;
+    }
+    if (h0 < 0) {
+        y0 += h0 / 2;
+        h0 = 0;
+    }
+    bool round = s == Look::Shape::RoundRect && radius > 0;
+    int seg = round ? std::clamp(static_cast<int>(std::ceil(radius * scale_ / 3)) + 2, 3, 16) : 0;
+    double rr = round ? std::clamp(radius + d, 0.0, std::min(w0, h0) / 2) : 0;
+    const double cx[4] = {x0 + rr, x0 + w0 - rr, x0 + w0 - rr, x0 + rr};
+    const double cy[4] = {y0 + rr, y0 + rr, y0 + h0 - rr, y0 + h0 - rr};
+    for (int c = 0; c < 4; ++c) {
+        double start = Pi * (c + 2) / 2;  // left-top, top-right, right-bottom, bottom-left: clockwise on screen
+        for (int k = 0; k <= seg; ++k) {
+            double a = start + (seg ? Pi / 2 * k / seg : 0);
+            out.push_back(SDL_FPoint{static_cast<float>(cx[c] + rr * std::cos(a)), static_cast<float>(cy[c] + rr * std::sin(a))});
+        }
+    }
+}
+
+void SdlRenderer::fan(const std::vector<SDL_FPoint>& loop, SDL_Color c) {
+    if (loop.size() < 3) return;
+    double mx = 0, my = 0;
+    for (const auto& p : loop) {
+        mx += p.x;
+        my += p.y;
+    }
+    int base = static_cast<int>(verts_.size());
+    int n = static_cast<int>(loop.size());
+    verts_.push_back(SDL_Vertex{{static_cast<float>(mx / n), static_cast<float>(my / n)}, c, {0, 0}});
+    for (const auto& p : loop) verts_.push_back(SDL_Vertex{p, c, {0, 0}});
+    for (int i = 0; i < n; ++i) {
+        idx_.push_back(base);
+        idx_.push_back(base + 1 + i);
+        idx_.push_back(base + 1 + (i + 1) % n);
+    }
+}
+
+void SdlRenderer::ring(const std::vector<SDL_FPoint>& a, const std::vector<SDL_FPoint>& b, SDL_Color ca, SDL_Color cb) {
+    if (a.size() != b.size() || a.size() < 2) return;
+    int base = static_cast<int>(verts_.size());
+    int n = static_cast<int>(a.size());
+    for (int i = 0; i < n; ++i) {
+        verts_.push_back(SDL_Vertex{a[i], ca, {0, 0}});
+        verts_.push_back(SDL_Vertex{b[i], cb, {0, 0}});
+    }
+    for (int i = 0; i < n; ++i) {
+        int a0 = base + 2 * i, b0 = a0 + 1, a1 = base + 2 * ((i + 1) % n), b1 = a1 + 1;
+        idx_.insert(idx_.end(), {a0, b0, b1, a0, b1, a1});
+    }
+}
+
+void SdlRenderer::shape(Look::Shape s, double x, double y, double w, double h, double radius, uint32_t fill,
+                        double fillAlpha, uint32_t line, double lineWidth, double lineAlpha) {
+    double px = 1 / scale_, half = px / 2;
+    if (fillAlpha > 0 && w > 0 && h > 0) {
+        SDL_Color c = rgba(fill, fillAlpha);
+        outline(s, x, y, w, h, radius, -half, loopA_);
+        outline(s, x, y, w, h, radius, half, loopB_);
+        fan(loopA_, c);
+        ring(loopA_, loopB_, c, clear(c));
+    }
+    if (lineWidth > 0 && lineAlpha > 0) {
+        double a = lineAlpha, lw = lineWidth;
+        if (lw < px) {  // thinner than a pixel: a pixel-wide line, fainter
+            a *= lw / px;
+            lw = px;
+        }
+        SDL_Color c = rgba(line, a);
+        outline(s, x, y, w, h, radius, -lw / 2 - half, loopA_);
+        outline(s, x, y, w, h, radius, -lw / 2 + half, loopB_);
+        outline(s, x, y, w, h, radius, lw / 2 - half, loopC_);
+        outline(s, x, y, w, h, radius, lw / 2 + half, loopD_);
+        ring(loopA_, loopB_, clear(c), c);
+        ring(loopB_, loopC_, c, c);
+        ring(loopC_, loopD_, c, clear(c));
+    }
+    if (verts_.size() > 60000) flush();
+}
+
+void SdlRenderer::flush() {
+    if (!idx_.empty())
+        SDL_RenderGeometry(r_, nullptr, verts_.data(), static_cast<int>(verts_.size()), idx_.data(),
+                           static_cast<int>(idx_.size()));
+    verts_.clear();
+    idx_.clear();
+}
+
+// --- Text ---------------------------------------------------------------------------------------------
+
+TTF_Font* SdlRenderer::font(int px) {
+    if (fontData_.empty()) return nullptr;
+    auto it = fonts_.find(px);
+    if (it != fonts_.end()) return it->second;
+    if (fonts_.size() >= MaxFonts) {  // a window resized many times: start over
+        for (auto& [size, f] : fonts_) TTF_CloseFont(f);
+        fonts_.clear();
+    }
+    SDL_RWops* rw = SDL_RWFromConstMem(fontData_.data(), static_cast<int>(fontData_.size()));
+    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, px) : nullptr;
+    if (!f) {
+        debugLog("text: cannot open the font at " + std::to_string(px) + " px: " + TTF_GetError());
+        return nullptr;
+    }
+    fonts_[px] = f;
+    return f;
+}
+
+const SdlRenderer::TextTex* SdlRenderer::text(const std::string& s, int px, uint32_t colour, int wrap, int align) {
+    TextKey key{s, px, wrap, align, colour};
+    auto found = byKey_.find(key);
+    if (found != byKey_.end()) {
+        lru_.splice(lru_.begin(), lru_, found->second);
+        return &*found->second;
+    }
+    TextTex e;
+    e.key = key;
+    if (TTF_Font* f = font(px)) {
+        TTF_SetFontWrappedAlign(f, align);
+        SDL_Color c = rgba(colour, 1);
+        if (SDL_Surface* surf = TTF_RenderUTF8_Blended_Wrapped(f, s.c_str(), c, static_cast<Uint32>(wrap))) {
+            e.tex = SDL_CreateTextureFromSurface(r_, surf);
+            e.w = surf->w;
+            e.h = surf->h;
+            SDL_FreeSurface(surf);
+            if (e.tex) {
+                SDL_SetTextureBlendMode(e.tex, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(e.tex, SDL_ScaleModeLinear);
+            }
+        }
+        // A text that cannot be drawn is remembered as such, so it is reported once, not every frame.
+        if (!e.tex) debugLog("text: cannot draw \"" + s + "\": " + TTF_GetError());
+    }
+    cachedBytes_ += static_cast<std::size_t>(e.w) * static_cast<std::size_t>(e.h) * 4;
+    lru_.push_front(std::move(e));
+    byKey_[key] = lru_.begin();
+    trimCache();
+    return &lru_.front();
+}
+
+void SdlRenderer::trimCache() {
+    while (lru_.size() > 1 && (lru_.size() > MaxCachedTexts || cachedBytes_ > MaxCachedBytes)) {
+        TextTex& old = lru_.back();
+        if (old.tex) SDL_DestroyTexture(old.tex);
+        cachedBytes_ -= static_cast<std::size_t>(old.w) * static_cast<std::size_t>(old.h) * 4;
+        byKey_.erase(old.key);
+        lru_.pop_back();
+    }
+}
+
+void SdlRenderer::drawLabel(const Look& look, const Xform& t) {
+    if (look.label.empty() || !hasFont()) return;
+    double ts = std::abs(t.sy);
+    int px = static_cast<int>(std::lround(look.labelSize * scale_ * ts));
+    if (px < 3 || px > MaxTextPx) return;
+    const TextTex* tt = text(look.label, px, look.labelColor, 0, TTF_WRAPPED_ALIGN_CENTER);
+    if (!tt->tex) return;
+    double w = tt->w / scale_ * std::abs(t.sx) / ts, h = tt->h / scale_;
+    double cx = t.x + look.w * t.sx / 2, cy = t.y + look.h * t.sy / 2;
+    flush();
+    SDL_FRect dst{static_cast<float>(std::round((cx - w / 2) * scale_) / scale_),
+                  static_cast<float>(std::round((cy - h / 2) * scale_) / scale_), static_cast<float>(w),
+                  static_cast<float>(h)};
+    SDL_SetTextureAlphaMod(tt->tex, rgba(0, t.alpha).a);
+    SDL_RenderCopyF(r_, tt->tex, nullptr, &dst);
+}
+
+void SdlRenderer::drawTextField(const DisplayObject& o, const Xform& t, bool focused) {
+    double bx = t.x, by = t.y, bw = o.look.w * t.sx, bh = o.look.h * t.sy;
+    normalise(bx, bw);
+    normalise(by, bh);
+    if (!onStage(bx - 1, by - 1, bw + 2, bh + 2)) return;
+    double sx = std::abs(t.sx), sy = std::abs(t.sy);
+    bool editing = focused && o.input;
+    if (editing)  // a faint frame marks the field being typed into
+        shape(Look::Shape::Rect, bx, by, bw, bh, 0, 0, 0, o.textColor, 1 / scale_, t.alpha * 0.35);
+    if (!hasFont()) return;
+
+    int px = static_cast<int>(std::lround(o.textSize * scale_ * sy));
+    if (px < 3 || px > MaxTextPx) return;
+    double avail = std::max(0.0, (o.look.w - 2 * Gutter) * sx);  // stage units
+    double x0 = bx + Gutter * sx, y0 = by + Gutter * sy;
+    int wrap = o.multiline ? std::max(1, static_cast<int>((o.look.w - 2 * Gutter) * sy * scale_)) : 0;
+    int align = o.centred ? TTF_WRAPPED_ALIGN_CENTER : TTF_WRAPPED_ALIGN_LEFT;
+    double stretch = sx / sy;  // a field scaled unevenly draws its text stretched alike
+
+    double shownX = o.centred ? x0 + avail / 2 : x0, shownW = 0, shownH = 0;
+    const TextTex* tt = o.text.empty() ? nullptr : text(o.text, px, o.textColor, wrap, align);
+    if (tt && tt->tex) {
+        double w = tt->w / scale_ * stretch, h = tt->h / scale_;
+        SDL_Rect src{0, 0, tt->w, tt->h};
+        shownW = w;
+        shownH = h;
+        // Text wider than a one-line field, or taller than a multiline one, is cut at the field's edge.
+        if (!o.multiline && w > avail) {
+            src.w = std::max(1, static_cast<int>(avail / stretch * scale_));
+            if (o.centred) src.x = (tt->w - src.w) / 2;
+            shownW = avail;
+        }
+        double maxH = bh - Gutter * sy;
+        if (o.multiline && h > maxH && maxH > 0) {
+            src.h = std::max(1, static_cast<int>(maxH * scale_));
+            shownH = maxH;
+        }
+        shownX = o.centred ? x0 + (avail - shownW) / 2 : x0;
+        flush();
+        SDL_FRect dst{static_cast<float>(std::round(shownX * scale_) / scale_),
+                      static_cast<float>(std::round(y0 * scale_) / scale_), static_cast<float>(shownW),
+                      static_cast<float>(shownH)};
+        SDL_SetTextureAlphaMod(tt->tex, rgba(0, t.alpha).a);
+        SDL_RenderCopyF(r_, tt->tex, &src, &dst);
+    }
+
+    if (!editing || (SDL_GetTicks() / CaretBlinkMs) % 2 != 0) return;
+    TTF_Font* f = font(px);
+    if (!f) return;
+    double lineH = TTF_FontHeight(f) / scale_;
+    double cx = shownX, cy = y0;
+    if (!o.text.empty()) {
+        std::size_t nl = o.text.rfind('\n');
+        std::string last = nl == std::string::npos ? o.text : o.text.substr(nl + 1);
+        int lw = 0, lh = 0;
+        if (!last.empty()) TTF_SizeUTF8(f, last.c_str(), &lw, &lh);
+        double lastW = lw / scale_ * stretch;
+        if (o.multiline && lastW > avail) lastW = avail;  // a wrapped last line: its end, near enough
+        cx = o.centred ? shownX + (shownW + lastW) / 2 : shownX + lastW;
+        cy = y0 + std::max(0.0, shownH - lineH);
+        cx = std::min(cx, x0 + avail);
+    }
+    double caretW = std::max(1 / scale_, std::min(1.5, o.textSize / 12) * sx);
+    shape(Look::Shape::Rect, cx, cy, caretW, lineH, 0, o.textColor, t.alpha, 0, 0, 0);
+}
+
+}  // namespace tv

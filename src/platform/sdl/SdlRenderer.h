@@ -1,0 +1,89 @@
+#pragma once
+// Draws the display tree with SDL2's renderer onto the logical 800 x 600 stage. The renderer's logical size
+// keeps the stage's aspect (letterboxed) and maps the window to stage units; shapes are drawn as
+// anti-aliased triangles and text is rendered at the window's real pixel size, so both stay crisp at any
+// window size. Rendered texts are kept in a bounded cache.
+#include <SDL.h>
+
+#include <cstdint>
+#include <list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Display.h"
+
+typedef struct _TTF_Font TTF_Font;
+
+namespace tv {
+
+class SdlRenderer {
+public:
+    static constexpr std::size_t MaxCachedTexts = 512;
+    static constexpr std::size_t MaxCachedBytes = 64u << 20;  // texture pixels, 4 bytes each
+    static constexpr uint32_t StageColour = 0xFFFFFF;        // what shows before the screens cover it
+
+    // Sets the renderer's logical size and loads the font (DejaVu Sans, else DejaVu Sans Bold); a missing
+    // font is written to the debug log and the stage is then drawn without text.
+    explicit SdlRenderer(SDL_Renderer* renderer);
+    ~SdlRenderer();
+    SdlRenderer(const SdlRenderer&) = delete;
+    SdlRenderer& operator=(const SdlRenderer&) = delete;
+
+    bool hasFont() const { return !fontData_.empty(); }
+    std::size_t cachedTexts() const { return lru_.size(); }
+
+    // Clears the window and draws the stage, bottom first. Does not present.
+    void draw(Stage& stage);
+
+private:
+    struct Xform {
+        double x = 0, y = 0, sx = 1, sy = 1, alpha = 1;
+    };
+    struct TextKey {
+        std::string text;
+        int px, wrap, align;
+        uint32_t colour;
+        bool operator<(const TextKey& o) const;
+    };
+    struct TextTex {
+        TextKey key;
+        SDL_Texture* tex = nullptr;
+        int w = 0, h = 0;
+    };
+
+    static bool coversStage(const DisplayObject& o);  // an opaque rectangle over the whole stage
+    void drawObject(const DisplayObject& o, const Xform& parent, const DisplayObject* focus);
+    void drawLook(const Look& look, const Xform& t);
+    void drawLabel(const Look& look, const Xform& t);
+    void drawTextField(const DisplayObject& o, const Xform& t, bool focused);
+    // A filled and/or outlined shape on the stage box (x, y, w, h), in stage units.
+    void shape(Look::Shape s, double x, double y, double w, double h, double radius, uint32_t fill,
+               double fillAlpha, uint32_t line, double lineWidth, double lineAlpha);
+    void outline(Look::Shape s, double x, double y, double w, double h, double radius, double d,
+                 std::vector<SDL_FPoint>& out) const;
+    void fan(const std::vector<SDL_FPoint>& loop, SDL_Color c);
+    void ring(const std::vector<SDL_FPoint>& a, const std::vector<SDL_FPoint>& b, SDL_Color ca, SDL_Color cb);
+    void flush();
+    bool onStage(double x, double y, double w, double h) const;
+
+    const TextTex* text(const std::string& s, int px, uint32_t colour, int wrap, int align);
+    TTF_Font* font(int px);
+    void trimCache();
+
+    SDL_Renderer* r_;
+    double scale_ = 1;  // window pixels per stage unit
+    std::vector<SDL_Vertex> verts_;
+    std::vector<int> idx_;
+    std::vector<SDL_FPoint> loopA_, loopB_, loopC_, loopD_;
+
+    std::vector<unsigned char> fontData_;
+    std::map<int, TTF_Font*> fonts_;
+    std::list<TextTex> lru_;  // most recently used first
+    std::map<TextKey, std::list<TextTex>::iterator> byKey_;
+    std::size_t cachedBytes_ = 0;
+    bool ttfInit_ = false;
+};
+
+}  // namespace tv

@@ -1,0 +1,286 @@
+// The real game as the player starts it: its own process, a window on a virtual display (Xvfb when the
+// machine has it, SDL's offscreen driver otherwise), no sound device. Its screenshot developer option shows
+// what the window drew; the test reads that BMP itself.
+#include <gtest/gtest.h>
+
+#ifdef TOLVAREN_EXE
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+std::string findProgram(const std::string& name) {
+    const char* path = std::getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string d; std::getline(dirs, d, ':');) {
+        fs::path p = fs::path(d.empty() ? "." : d) / name;
+        if (::access(p.c_str(), X_OK) == 0) return p.string();
+    }
+    return "";
+}
+
+// This process's environment without the given variables, plus the given settings.
+std::vector<std::string> environment(const std::vector<std::string>& drop, const std::vector<std::string>& add) {
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e) {
+        std::string kv = *e;
+        std::string key = kv.substr(0, kv.find('='));
+        bool dropped = false;
+        for (const auto& d : drop) dropped = dropped || key == d;
+        if (!dropped) env.push_back(kv);
+    }
+    env.insert(env.end(), add.begin(), add.end());
+    return env;
+}
+
+// Starts a program with its output (both streams) going to `out`.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& out) {
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd >= 0) {
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+        }
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Waits for the process to end, at most `seconds`; past that it is killed. Returns whether it ended by
+// itself, with its wait status.
+bool waitFor(pid_t pid, double seconds, int& status) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return true;
+        if (r < 0) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &status, 0);
+    return false;
+}
+
+// A virtual X display of our own on the first free display number (the server picks it and tells us).
+class VirtualDisplay {
+public:
+    VirtualDisplay(const std::string& xvfb, const fs::path& log) {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+        pid_ = spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
+                     environment({}, {}), log);
+        ::close(fds[1]);
+        std::string got;
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (pid_ > 0 && got.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+            pollfd p{fds[0], POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char buf[32];
+            ssize_t n = ::read(fds[0], buf, sizeof buf);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        ::close(fds[0]);
+        if (got.find('\n') != std::string::npos) name_ = ":" + got.substr(0, got.find('\n'));
+    }
+    ~VirtualDisplay() {
+        if (pid_ <= 0) return;
+        ::kill(pid_, SIGTERM);
+        int status;
+        waitFor(pid_, 5, status);
+    }
+    const std::string& name() const { return name_; }  // empty when the server did not come up
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+struct Rgb {
+    int r, g, b;
+};
+
+// An uncompressed 24- or 32-bit BMP, as SDL writes them.
+struct Bitmap {
+    int w = 0, h = 0;
+    std::vector<Rgb> px;  // top row first
+
+    std::string read(const std::string& bytes) {
+        auto u16 = [&](std::size_t o) { return static_cast<uint32_t>(static_cast<uint8_t>(bytes[o]) | static_cast<uint8_t>(bytes[o + 1]) << 8); };
+        auto u32 = [&](std::size_t o) { return u16(o) | u16(o + 2) << 16; };
+        if (bytes.size() < 54 || bytes[0] != 'B' || bytes[1] != 'M') return "not a BMP file";
+        uint32_t offset = u32(10);
+        int32_t width = static_cast<int32_t>(u32(18)), height = static_cast<int32_t>(u32(22));
+        uint32_t bpp = u16(28), compression = u32(30);
+        if (bpp != 24 && bpp != 32) return "unexpected " + std::to_string(bpp) + " bits per pixel";
+        if (compression != 0 && !(compression == 3 && bpp == 32)) return "compressed BMP";
+        if (width <= 0 || height == 0 || width > 20000 || std::abs(height) > 20000) return "bad size";
+        w = width;
+        h = std::abs(height);
+        std::size_t stride = (static_cast<std::size_t>(w) * (bpp / 8) + 3) / 4 * 4;
+        if (bytes.size() < offset + stride * static_cast<std::size_t>(h)) return "BMP file cut short";
+        px.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
+        for (int y = 0; y < h; ++y) {
+            std::size_t row = offset + stride * static_cast<std::size_t>(height > 0 ? h - 1 - y : y);
+            for (int x = 0; x < w; ++x) {
+                std::size_t o = row + static_cast<std::size_t>(x) * (bpp / 8);
+                px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)] =
+                    Rgb{static_cast<uint8_t>(bytes[o + 2]), static_cast<uint8_t>(bytes[o + 1]), static_cast<uint8_t>(bytes[o])};
+            }
+        }
+        return "";
+    }
+
+    // The share of pixels within `tol` of a colour, in the part of the stage (in stage units) given.
+    double share(Rgb c, int tol, double x0 = 0, double y0 = 0, double x1 = 800, double y1 = 600) const {
+        int ax = static_cast<int>(x0 / 800 * w), bx = static_cast<int>(x1 / 800 * w);
+        int ay = static_cast<int>(y0 / 600 * h), by = static_cast<int>(y1 / 600 * h);
+        long n = 0, all = 0;
+        for (int y = ay; y < by; ++y)
+            for (int x = ax; x < bx; ++x) {
+                const Rgb& p = px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) + static_cast<std::size_t>(x)];
+                ++all;
+                n += std::abs(p.r - c.r) <= tol && std::abs(p.g - c.g) <= tol && std::abs(p.b - c.b) <= tol;
+            }
+        return all ? static_cast<double>(n) / static_cast<double>(all) : 0;
+    }
+};
+
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string tmpl = (fs::temp_directory_path() / "tolvaren-window-XXXXXX").string();
+        if (::mkdtemp(tmpl.data())) path = tmpl;
+    }
+    ~TempDir() {
+        std::error_code ec;
+        if (!path.empty()) fs::remove_all(path, ec);
+    }
+};
+
+const std::vector<std::string> DisplayVars = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
+                                              "XAUTHORITY", "XDG_DATA_HOME", "ASAN_OPTIONS"};
+
+}  // namespace
+
+TEST(Window, GameShowsTheTitleAndEndsCleanly) {
+    TempDir tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    std::vector<std::string> add = {"SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + tmp.path.string()};
+#ifdef __SANITIZE_ADDRESS__
+    // The sanitizer build of the game still stops at the first bad memory access; only the leak report is
+    // off, because the system's GL and D-Bus libraries leave blocks behind that are none of the game's.
+    add.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1");
+#endif
+    std::unique_ptr<VirtualDisplay> xvfb;
+    std::string server = findProgram("Xvfb");
+    if (!server.empty()) {
+        xvfb = std::make_unique<VirtualDisplay>(server, tmp.path / "xvfb.log");
+        if (xvfb->name().empty()) std::printf("Xvfb did not start (%s); using the offscreen driver\n", slurp(tmp.path / "xvfb.log").c_str());
+    }
+    if (xvfb && !xvfb->name().empty())
+        add.push_back("DISPLAY=" + xvfb->name());
+    else
+        add.push_back("SDL_VIDEODRIVER=offscreen");
+
+    fs::path shot = tmp.path / "title.bmp", out = tmp.path / "out.txt";
+    // The game's own option comes along too (an address it refuses, so that nothing is ever sent).
+    pid_t pid = spawn({TOLVAREN_EXE, "--leaderboard", "none", "--screenshot", shot.string(), "--screenshot-frame", "130",
+                       "--quit-after-frames", "135"},
+                      environment(DisplayVars, add), out);
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool ended = waitFor(pid, 120, status);
+    std::string said = slurp(out);
+    ASSERT_TRUE(ended) << "the game did not end by itself; its output:\n" << said;
+    ASSERT_TRUE(WIFEXITED(status)) << "the game was killed by signal " << WTERMSIG(status) << "; its output:\n" << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+
+    // The debug log goes to the user data folder as well as to the output.
+    EXPECT_NE(slurp(tmp.path / "Tolvaren" / "Tolvaren" / "debug.log").find("window: renderer"), std::string::npos);
+
+    Bitmap bmp;
+    std::string why = bmp.read(slurp(shot));
+    ASSERT_EQ(why, "") << said;
+    EXPECT_EQ(bmp.w * 3, bmp.h * 4) << "the 1024 x 768 window shows the stage without letterbox";
+    ASSERT_GE(bmp.w, 400);
+    // The title's dark blue fills most of the stage, the intro's near-black none of it.
+    EXPECT_GT(bmp.share({0x14, 0x21, 0x3D}, 10), 0.6);
+    EXPECT_LT(bmp.share({0x05, 0x07, 0x0F}, 4), 0.05);
+    // The gold title text where the title is, and none of it between the subtitle and the button.
+    EXPECT_GT(bmp.share({0xF2, 0xC9, 0x4C}, 40, 250, 150, 550, 230), 0.05);
+    EXPECT_LT(bmp.share({0xF2, 0xC9, 0x4C}, 40, 0, 280, 800, 390), 0.001);
+    // The Begin button: its brown face, and its light label on it.
+    EXPECT_GT(bmp.share({0x6B, 0x4A, 0x1F}, 12, 324, 404, 476, 444), 0.6);
+    EXPECT_GT(bmp.share({0xFF, 0xF4, 0xD0}, 40, 330, 404, 470, 444), 0.03);
+}
+
+TEST(Window, RefusesPlainlyWhereItCannotRun) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> args, add;
+        int code;
+        const char* says;
+    } cases[] = {
+        {"no display", {}, {}, 1, "xvfb-run"},
+        {"an unknown option", {"--fullscreen"}, {"SDL_VIDEODRIVER=offscreen"}, 2, "--fullscreen"},
+        {"a frame number that is no number", {"--quit-after-frames", "ten"}, {"SDL_VIDEODRIVER=offscreen"}, 2, "--quit-after-frames"},
+    };
+    for (const auto& c : cases) {
+        TempDir tmp;
+        ASSERT_FALSE(tmp.path.empty());
+        std::vector<std::string> args{TOLVAREN_EXE};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::vector<std::string> add = c.add;
+        add.push_back("XDG_DATA_HOME=" + tmp.path.string());
+        pid_t pid = spawn(args, environment(DisplayVars, add), tmp.path / "out.txt");
+        ASSERT_GT(pid, 0);
+        int status = 0;
+        ASSERT_TRUE(waitFor(pid, 60, status)) << c.what;
+        std::string said = slurp(tmp.path / "out.txt");
+        ASSERT_TRUE(WIFEXITED(status)) << c.what;
+        EXPECT_EQ(WEXITSTATUS(status), c.code) << c.what << ": " << said;
+        EXPECT_NE(said.find(c.says), std::string::npos) << c.what << ": " << said;
+        // A plain word, not a library's complaint.
+        EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 3) << c.what << ": " << said;
+    }
+}
+
+#endif  // TOLVAREN_EXE
