@@ -567,17 +567,12 @@ void Char::Load(const Record& rec) {
         logLoadError(e.what());
     }
 
-#ifdef TV_HAVE_ITEMS
     for (const char* key : {"RE", "LE", "BE"}) {
         const Value* v = r.present(key);
         if (!v) continue;
         try {
-            std::shared_ptr<Item> it = Item::Read(mgr, *this, *v, false);
-            if (!it) throw std::runtime_error(std::string("unreadable item under ") + key);
-            imgr->itemList.push_back(it);
-            imgr->itemCount += 1;
-            imgr->UpdateItemDisplay();
-            it->Equip(std::string(key) != "BE");
+            // The hands are forced on, so that an axe or a shiv stays worn without its talent.
+            imgr->LoadEquipped(*v, std::string(key) != "BE");
         } catch (const std::exception& e) {
             logLoadError(e.what());
         }
@@ -596,12 +591,9 @@ void Char::Load(const Record& rec) {
             logLoadError(e.what());
         }
     }
-#endif
 
     UpdateStats();
-#ifdef TV_HAVE_ITEMS
     imgr->UpdateItemDisplay();
-#endif
 
     int32_t zoneNum = 0;
     if (!r.whole("zoneNum", zoneNum) || zoneNum < 0 || zoneNum > 34) zoneNum = 0;

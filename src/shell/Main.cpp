@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "character/Char.h"
+#include "character/Item.h"
+#include "character/ItemMgr.h"
 #include "character/RaidMgr.h"
 #include "character/StateMgr.h"
 #include "platform/DebugLog.h"
@@ -12,11 +14,6 @@
 #include "world/AchMgr.h"
 #include "world/Zone.h"
 #include "world/ZoneMgr.h"
-
-#ifdef TV_HAVE_ITEMS
-#include "character/Item.h"
-#include "character/ItemMgr.h"
-#endif
 
 namespace tv {
 
@@ -442,6 +439,7 @@ void Main::unreadableSlot(const Value& damaged) {
 std::shared_ptr<Record> Main::BuildRecord() {
     if (!player) throw std::runtime_error("no character in play");
     Char& c = *player;
+    if (!c.stmgr || !c.tmgr || !c.imgr || !c.rmgr) throw std::runtime_error("the character has no managers");
     auto rec = makeRecord();
     Record& r = *rec;
     r.set("mname", c.mname);
@@ -468,16 +466,11 @@ std::shared_ptr<Record> Main::BuildRecord() {
     r.set("played", c.played);
     r.set("extrainventory", c.extrainventory);
     r.set("mountlevel", c.mountlevel);
-#ifdef TV_HAVE_ITEMS
     if (c.imgr->LE) r.set("LE", c.imgr->LE->Save());
     if (c.imgr->RE) r.set("RE", c.imgr->RE->Save());
     if (c.imgr->BE) r.set("BE", c.imgr->BE->Save());
     r.set("cItems", c.imgr->SaveItems());
     r.set("bItems", c.imgr->SaveBank());
-#else
-    r.set("cItems", makeArray());
-    r.set("bItems", makeArray());
-#endif
     r.set("achs", amgr->SaveAchs());
     r.set("hReset", c.hReset ? Value(*c.hReset) : Value());
     r.set("hPos", c.hPos);
