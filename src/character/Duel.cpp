@@ -44,8 +44,10 @@ uint32_t codeAt(uint32_t index) {
     return Replacement;
 }
 
-// How far the character at position i of the name moves: 1 to 13.
-uint32_t shiftAt(std::size_t i) { return 1 + static_cast<uint32_t>((i * 7 + 3) % 13); }
+// How far the character at position i of the name moves: 30 to 42 places. Every printable ASCII character
+// then lands beyond "=", so that only characters from the very end of the code space come out as the "%" or
+// "=" that the leaderboard report cannot carry.
+uint32_t shiftAt(std::size_t i) { return 30 + static_cast<uint32_t>((i * 7 + 3) % 13); }
 
 void appendUtf8(std::string& out, uint32_t cp) {
     if (cp < 0x80) {
