@@ -293,7 +293,9 @@ TEST_F(InPlay, FailuresAreLoggedClearTheFlagAndLoseNothingElse) {
         EXPECT_EQ(flushesOf("char1"), slotBefore + (c.slotSaved ? 1 : 0));
         EXPECT_EQ(flushesOf("charb1"), backupBefore + (c.backupSaved ? 1 : 0));
         EXPECT_EQ(g.charStores[1] != nullptr, c.handleKept);
-        if (c.slotSaved) EXPECT_EQ(storedRecord(stores.inner, "char1")->get("cash"), Value(int32_t{4242}));
+        if (c.slotSaved) {
+            EXPECT_EQ(storedRecord(stores.inner, "char1")->get("cash"), Value(int32_t{4242}));
+        }
         // Once the store is back, the next save goes through (on the handle kept open, if any).
         stores.failFlush.clear();
         stores.failOpen.clear();

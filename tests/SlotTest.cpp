@@ -329,3 +329,26 @@ TEST(Slots, ADamagedDatabaseIsMovedAsideAndTheGameStartsWithAnEmptyOne) {
         EXPECT_TRUE(storedRecord(stores, "char1"));
     }
 }
+
+TEST(Slots, LoadingAnAscendedCharacterMarksTheSlotAndLeavesTheNamesAlone) {
+    MemoryStoreProvider stores;
+    {
+        GameRun run(stores);
+        run.create(6, "Ascended");
+    }
+    {
+        auto h = stores.open("char6");
+        auto rec = h->data().get("char").record();
+        rec->set("achs", Value(makeArray(Array(108, Value(true)))));
+        h->flush();
+    }
+    GameRun run(stores);
+    run.select(6);
+    ASSERT_TRUE(run.inPlay());
+    EXPECT_EQ(run.game.asc, 1);
+    auto names = stores.flushed("names");
+    EXPECT_EQ((*names->get("ascs").array())[6], Value(int32_t{1}));
+    EXPECT_EQ(names->get("name6"), Value("Ascended"));
+    EXPECT_EQ(run.game.names, nullptr);  // closed by the ascension, so the load's save left it alone
+    EXPECT_FALSE(run.game.loading);
+}

@@ -316,6 +316,17 @@ int32_t Main::StartZone(const std::string& race) {
 
 namespace {
 
+// The message of the exception being handled (call only inside a catch).
+std::string failure() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
 void makeMainScreen(Main& m) {
     m.mainScreenbg = m.platform.make("GoldshireAsset");
     m.mainScreenbg->name = "mainScreenbg";
@@ -356,8 +367,8 @@ void Main::Playgame() {
         hideScreen(*characterScreen);
         showScreen(*mainScreen);
         Init();
-    } catch (const std::exception& e) {
-        debugLog(std::string("New game failed: ") + e.what());
+    } catch (...) {
+        debugLog("New game failed: " + failure());
         abandonStart();
     }
 }
@@ -398,16 +409,16 @@ void Main::Loadgame() {
         hideScreen(*loadScreen);
         showScreen(*mainScreen);
         Init();
-    } catch (const std::exception& e) {
-        debugLog(e.what());
+    } catch (...) {
+        debugLog(failure());
         debugLog("LOAD ERROR");
         abandonStart();
         charStores[slot] = nullptr;
         loading = false;
         try {
             unreadableSlot(stored);
-        } catch (const std::exception& e2) {
-            debugLog(std::string("Slot ") + slotKey() + " cannot be read: " + e2.what());
+        } catch (...) {
+            debugLog("Slot " + slotKey() + " cannot be read: " + failure());
         }
         return;
     }
@@ -442,6 +453,7 @@ std::shared_ptr<Record> Main::BuildRecord() {
     if (!c.stmgr || !c.tmgr || !c.imgr || !c.rmgr) throw std::runtime_error("the character has no managers");
     auto rec = makeRecord();
     Record& r = *rec;
+    r.reserve(42);
     r.set("mname", c.mname);
     r.set("mclass", c.mclass);
     r.set("race", c.race);
@@ -518,9 +530,14 @@ void Main::Save(bool level, bool manual) {
         } catch (const std::exception& e) {
             debugLog(e.what());
             debugLog("GOT THE SAVE ERROR");
+        } catch (...) {
+            debugLog("unknown failure");
+            debugLog("GOT THE SAVE ERROR");
         }
     } catch (const std::exception& e) {
         debugLog(std::string("Save process Error:") + e.what());
+    } catch (...) {
+        debugLog("Save process Error:unknown failure");
     }
     if (manual && rec) {
         // The backup after the slot, under its own guard: a failing backup never costs the slot its save.
@@ -531,6 +548,8 @@ void Main::Save(bool level, bool manual) {
             b->close();
         } catch (const std::exception& e) {
             debugLog(std::string("Save process Error:") + e.what());
+        } catch (...) {
+            debugLog("Save process Error:unknown failure");
         }
     }
     if (manual && slotSaved) {
@@ -541,6 +560,9 @@ void Main::Save(bool level, bool manual) {
             if (savePanel && savePanel->x > 800) savePanel->x -= 1000;
         } catch (const std::exception& e) {
             debugLog(e.what());
+            debugLog("GOT THE SAVE ERROR");
+        } catch (...) {
+            debugLog("unknown failure");
             debugLog("GOT THE SAVE ERROR");
         }
     }
