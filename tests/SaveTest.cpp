@@ -194,8 +194,8 @@ TEST(SaveRecord, EmptyHandsHaveNoKeysAfterARoundTrip) {
     EXPECT_TRUE(rec->has("BE"));
 }
 
-// Needs the character's tick, which marks the character with version 2.
-TEST(SaveRecord, DISABLED_VersionIsTwoOnceTheLoadedCharacterHasTicked) {
+// The tick marks the character with version 2; the next save carries it.
+TEST(SaveRecord, VersionIsTwoOnceTheLoadedCharacterHasTicked) {
     MemoryStoreProvider stores;
     {
         GameRun run(stores);

@@ -81,6 +81,21 @@ public:
     // The class's talent builder and its attack icon on the ability bar.
     void InitClass();
 
+    // One tick of the character: flasks, the state machine, the talents, the cooldowns and timers, its own
+    // attack, then each engaged enemy.
+    void Update() override;
+    // The reward of a kill, run inside the blow that killed the enemy.
+    void Kill(Enemy& killed) override;
+    // Hit points at 0 or below: the last-chance talents, else the state machine's death.
+    void Die() override;
+    void SetZone(Zone& z);
+    void SetAlly();
+    void FactionAch();
+    // The damage of one Shaman attack; each call makes its own draw.
+    double ShamanAttack();
+    // The damage-per-second estimate of the duel ID and the duel hits.
+    double GetDPS() const;
+
     void UpdateStats();
     void SetCoreStats();
     void levelUp();
@@ -88,18 +103,19 @@ public:
     void AttackOver(const PointerEvent& e);
     void FlaskOver(const PointerEvent& e);
 
-    // Enters a zone: faction, picture, texts, the state machine's zone, the explore award, and a save.
-    void SetZone(Zone& z);
-    void SetAlly();
-    // The damage-per-second estimate.
-    double GetDPS();
-
     // The talent of that name when it is learnt (found with a point in it), or none.
     Talent* learnt(std::string_view name) const;
     // Shows a hit text: the name, a blank, the amount and "!" in the overlay's hit box.
     void HitText(const std::string& name, double amount);
     // The experience that a character who has just reached `level` needs for the next one.
     static int32_t NextLevel(int32_t level);
+
+private:
+    void autoAttack();
+    double attackDamage(Unit& target);
+    // The overlay's controls the tick writes, found on the first tick.
+    bool looked_ = false;
+    DisplayPtr cover_, modePanel_, dtb_;
 };
 
 }  // namespace tv

@@ -55,6 +55,47 @@ public:
 
     // A zone was chosen on the world map: the journey starts.
     void Travel() { mstate = "travel"; }
+
+    // The tick and its steps. Update runs once per tick of the character, after its flasks and before its
+    // talents, its own attack and its enemies.
+    void Update();
+    // The character's death after its own last-chance talents: an escape into a rest, or the ghost.
+    void Die();
+    void checkRest();
+    void StateRest();
+    void StateCombat();
+    void getNextTgt();
+    void getNewTgt(int32_t slot);
+    void UpdateQuest();
+    // Drops every engaged enemy without a reward.
+    void ClearEnemies();
+    // The statistics panel's page, refreshed every second.
+    void StatPanelUpdate();
+    // The raid zone's bars, every tick there.
+    void UpdateRaid();
+
+    // The modes' operations that the tick calls. These bodies do only what the tick needs of them; the mode
+    // buttons, the world map and the trips bring their own.
+    void Idle();
+    void Grind();
+    void Quest();
+    void UpdateMarket();
+    void UpdateTravel();
+    void MapDone();
+
+private:
+    void ghostTick();
+    void moveMode(const char* button);
+    // Makes an enemy from a quest's creature, on a fresh record, so the zone's own record stays as it is.
+    void questEnemy(int32_t slot);
+    // Moves a living enemy from one slot to another, with its bar.
+    void shift(int32_t from, int32_t to);
+    DisplayPtr makeBar(const char* fill, double x, double y);
+    void removeBar(DisplayPtr& bar);
+
+    // The overlay's controls the tick writes, found once.
+    DisplayPtr hb_, damtb_, modePanel_;
+    std::string text_;  // reused for the texts written every tick, so that writing them allocates nothing
 };
 
 }  // namespace tv

@@ -36,6 +36,11 @@ public:
     double pmult = 0, smult = 0, s2mult = 0, amult = 0, imult = 0, i2mult = 0, i3mult = 0, cdmult = 0, cdmax = 0,
            hpmult = 0, hp2mult = 0;
     bool ghoul = false;
+
+    // Ready for the pull wait: no icon on the bar, the cooldown run out, or Rage (which counts hits instead).
+    bool Ready() const;
+    // One tick of a learnt talent: the count-down, the Ghoul's hold, the ability when it is due, the shade.
+    void Update();
 };
 
 }  // namespace tv

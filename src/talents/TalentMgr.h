@@ -30,6 +30,12 @@ public:
 
     // The first talent of that name, learnt or not, or none.
     Talent* CheckTalent(std::string_view name) const;
+    // One tick: every learnt talent in priority order.
+    void Update();
+    // False while a learnt ability with a cooldown shorter than the wait setting is not ready.
+    bool Ready() const;
+    // The class's talent damage weight: the sum of every talent's weight, learnt or not.
+    double GetDPS() const;
 
     // The save record's two talent lists: each talent's level, and its name, in priority order.
     std::shared_ptr<Array> SaveTalents() const;
@@ -37,8 +43,6 @@ public:
     // Restores the levels of a loaded character from the two saved lists (either may be absent, and a value
     // that is not a list reads as absent). Lists that do not fit the talents restore nothing.
     void LoadTalents(const Value& savedLevels, const Value& savedNames);
-    // The class's damage weight: the sum of every talent's weight, learnt or not.
-    double GetDPS() const;
 
     // The class builders, one per class, each making its class's fifteen talents. They come with the class
     // trees; until then a character has no talent and fights with its auto-attack alone.
