@@ -140,6 +140,13 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
         Main::hide(*panel);
         mgr.*d.field = panel;
     }
+    mgr.statPanel->at("cancelb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->StatsDone(e); });
+    mgr.savePanel->at("cancelb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->SaveDone(e); });
+    if (DisplayPtr invite = mgr.invitePanel) {
+        Main* m = &mgr;
+        invite->at("cb").on(PointerType::Release, [m](const PointerEvent&) { m->InviteDone(); });
+        invite->at("ib").on(PointerType::Release, [m](const PointerEvent&) { m->Invite(); });
+    }
 
     // The gift of a player whose slot has ascended: an heirloom of the class, made for the character's level.
     if (!loaded && mgr.asc > 0) {

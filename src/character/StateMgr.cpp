@@ -6,6 +6,7 @@
 #include "character/Bar.h"
 #include "character/Char.h"
 #include "character/Enemy.h"
+#include "character/ItemMgr.h"
 #include "character/RaidMgr.h"
 #include "platform/Numbers.h"
 #include "shell/Main.h"
@@ -16,8 +17,7 @@
 #include "world/MobInfo.h"
 #include "world/QuestInfo.h"
 #include "world/Zone.h"
-
-#include "character/ItemMgr.h"
+#include "world/ZoneMgr.h"
 
 namespace tv {
 namespace {
@@ -481,8 +481,6 @@ void StateMgr::UpdateRaid() {
     }
 }
 
-// ---- The modes' operations the tick calls ----
-
 void StateMgr::moveMode(const char* button) {
     if (!modePanel_ || !modeOverlay) return;
     if (DisplayPtr b = modePanel_->child(button)) {
@@ -491,106 +489,252 @@ void StateMgr::moveMode(const char* button) {
     }
 }
 
+// ---- What the player asks of the character from the overlay.
+
+namespace {
+
+void removeFromParent(const DisplayPtr& o) {
+    if (o && o->parent()) o->parent()->removeChild(o.get());
+}
+
+// Panels that stay made: shown only from off the stage, hidden only from on it, so a second press never
+// pushes a panel further away.
+void showPanel(const DisplayPtr& panel) {
+    if (panel && panel->x > 800) Main::show(*panel);
+}
+void hidePanel(const DisplayPtr& panel) {
+    if (panel && panel->x < 1000) Main::hide(*panel);
+}
+
+}  // namespace
+
+double StateMgr::byMount(double ticks) const { return ticks * std::pow(0.5, char_.mountlevel); }
+
+void StateMgr::setMode(const char* mode, const char* button) {
+    if (modeLock) return;
+    gameMode = mode;
+    if (!modeOverlay) return;
+    DisplayPtr panel = mgr.overlay ? mgr.overlay->child("modePanel") : nullptr;
+    if (DisplayPtr b = panel ? panel->child(button) : nullptr) {
+        modeOverlay->x = b->x;
+        modeOverlay->y = b->y;
+    }
+}
+
 void StateMgr::Idle() {
     if (modeLock) return;
-    gameMode = "idle";
-    moveMode("idleb");
+    setMode("idle", "idleb");
     char_.rage = 0;
     char_.hitCount = 0;
 }
 
-void StateMgr::Grind() {
-    if (modeLock) return;
-    gameMode = "grind";
-    moveMode("grindb");
+void StateMgr::Grind() { setMode("grind", "grindb"); }
+void StateMgr::Quest() { setMode("quest", "questb"); }
+void StateMgr::Instance() { setMode("instance", "instanceb"); }
+
+void StateMgr::RunAway() {
+    if (char_.dead || mstate != "combat") return;
+    Idle();
+    mstate = "rest";
+    ClearEnemies();
 }
 
-void StateMgr::Quest() {
-    if (modeLock) return;
-    gameMode = "quest";
-    moveMode("questb");
+void StateMgr::Market() {
+    if (char_.dead || mstate == "market") return;
+    ClearWindows();
+    mstate = "market";
+    Idle();
+    modeLock = true;
+    ClearEnemies();
+    DisplayPtr panel = mgr.platform.make(bank ? "BankPanelAsset" : "MarketPanelAsset");
+    panel->name = bank ? "bankPanel" : "marketPanel";
+    panel->x = 390;
+    panel->y = 155;
+    if (!bank) panel->at("ctab").visible = false;
+    mgr.market = panel;
 }
 
 void StateMgr::UpdateMarket() {
-    // Only while the trip's panel is made and not yet shown.
     if (!mgr.market || mgr.market->parent()) return;
     DisplayPtr& bar = char_.travelBar;
     if (!bar) {
-        bar = makeBar("QuestBarAsset", 300, 130);
+        bar = Bar::Make(mgr.platform, "BarAsset", "QuestBarAsset");
+        bar->name = "travelBar";
+        bar->x = 300;
+        bar->y = 130;
         Bar::SetText(*bar, "valtb", bank ? "Travel To Bank" : "Travel To Market");
         bar->props["time"] = 0.0;
-        bar->props["timeMax"] = 10 * std::pow(0.5, char_.mountlevel);
+        bar->props["timeMax"] = byMount(10);
+        Bar::SetFill(*bar, 0);
+        if (mgr.mainScreen) mgr.mainScreen->addChild(bar);
         return;
     }
     const double time = bar->num("time") + 1;
     const double timeMax = bar->num("timeMax");
     bar->props["time"] = time;
     Bar::SetFill(*bar, time / timeMax);
-    if (time >= timeMax) {
-        removeBar(bar);
-        // The trip's end opens the shop or the bank.
-        if (mgr.overlay) mgr.overlay->addChild(mgr.market);
-    }
+    if (time < timeMax) return;
+    removeFromParent(bar);
+    bar = nullptr;
+    if (bank)
+        OpenBank();
+    else
+        OpenMarket();
 }
 
-void StateMgr::UpdateTravel() {
-    DisplayPtr map = mgr.worldMap;
-    Zone* const* chosen = map ? map->prop<Zone*>("newZone") : nullptr;
-    if (!chosen || !*chosen) return;
-    Zone& to = **chosen;
-    DisplayPtr bar = map->obj("travelBar");
-    if (!bar) {
-        bar = Bar::Make(mgr.platform, "BarAsset", "QuestBarAsset");
-        bar->x = 495;
-        bar->y = 15;
-        Bar::SetText(*bar, "valtb", "Traveling");
-        map->addChild(bar);
-        map->props["travelBar"] = bar;
-        bar->props["time"] = 0.0;
-        if (char_.mountlevel > 0) mgr.amgr->AddAch("Purchase a mount");
-        const Zone& from = zone ? *zone : to;
-        bar->props["timeMax"] = (300 + std::abs(to.zx - from.zx) * 10 + std::abs(to.zy - from.zy) * 20) *
-                                std::pow(0.5, char_.mountlevel);
-        Bar::SetFill(*bar, 0);
-        tipnum = drawIndex(16, mgr.platform.rnd());
-        if (DisplayPtr next = map->child("nextb")) next->visible = true;
-        return;
-    }
-    const double time = bar->num("time") + 1;
-    const double timeMax = bar->num("timeMax");
-    bar->props["time"] = time;
-    Bar::SetFill(*bar, time / timeMax);
-    if (time >= timeMax) {
-        char_.SetZone(to);
-        quest = nullptr;
-        removeBar(char_.questBar);
-        MapDone();
-        Quest();
-    }
+void StateMgr::Travel() {
+    // A ghost that set off would never revive (the ghost timer runs only while dead), and a trip under way
+    // would lose its panel.
+    if (char_.dead || mstate == "market") return;
+    mstate = "travel";
+}
+
+void StateMgr::Map() {
+    if (mstate == "market" || mstate == "dead" || mstate == "rest") return;
+    DisplayPtr wm = mgr.worldMap;
+    if (!wm) return;
+    wm->at("nextb").visible = false;
+    showPanel(wm);
+    if (mgr.zmgr) mgr.zmgr->SetQ();
+    Idle();
+    ClearEnemies();
 }
 
 void StateMgr::MapDone() {
-    if (DisplayPtr map = mgr.worldMap) {
-        Main::hide(*map);
-        if (DisplayPtr bar = map->obj("travelBar"))
-            if (bar->parent()) bar->parent()->removeChild(bar.get());
-        map->props.erase("travelBar");
-        map->props.erase("newZone");
+    if (DisplayPtr wm = mgr.worldMap) {
+        Main::hide(*wm);
+        removeFromParent(wm->obj("travelBar"));
+        wm->props.erase("travelBar");
+        wm->props.erase("newZone");
     }
     mstate = "combat";
 }
 
-void StateMgr::SettingsDone() {
-    if (mgr.setPanel && mgr.overlay && mgr.setPanel->parent() == mgr.overlay.get()) mgr.overlay->removeChild(mgr.setPanel);
+void StateMgr::MapNext() {
+    tipnum = (tipnum + 1) % 16;
+    if (mgr.worldMap) mgr.worldMap->at("tiptb").text = tips[static_cast<std::size_t>(tipnum)];
+}
+
+void StateMgr::UpdateTravel() {
+    DisplayPtr wm = mgr.worldMap;
+    Zone** chosen = wm ? wm->prop<Zone*>("newZone") : nullptr;
+    if (!chosen || !*chosen) return;
+    Zone& to = **chosen;
+    DisplayPtr bar = wm->obj("travelBar");
+    if (!bar) {
+        bar = Bar::Make(mgr.platform, "BarAsset", "QuestBarAsset");
+        bar->name = "travelBar";
+        bar->x = 495;
+        bar->y = 15;
+        Bar::SetText(*bar, "valtb", "Traveling");
+        bar->props["time"] = 0.0;
+        wm->addChild(bar);
+        wm->props["travelBar"] = bar;
+        if (char_.mountlevel > 0) mgr.amgr->AddAch("Purchase a mount");
+        const Zone& from = zone ? *zone : to;
+        const double dx = std::abs(to.zx - from.zx);
+        const double dy = std::abs(to.zy - from.zy);
+        bar->props["timeMax"] = byMount(300 + dx * 10 + dy * 20);
+        Bar::SetFill(*bar, 0);
+        tipnum = drawIndex(16, mgr.platform.rnd());
+        wm->at("tiptb").text = tips[static_cast<std::size_t>(tipnum)];
+        wm->at("nextb").visible = true;
+        return;
+    }
+    const double time = bar->num("time") + 1;
+    const double timeMax = bar->num("timeMax");
+    bar->props["time"] = time;
+    Bar::SetFill(*bar, time / timeMax);
+    if (time < timeMax) return;
+    char_.SetZone(to);
+    quest = nullptr;
+    removeFromParent(char_.questBar);
+    char_.questBar = nullptr;
+    MapDone();
+    Quest();
+}
+
+void StateMgr::OpenMarket() {
+    if (!mgr.market) return;
+    SettingsDone();
+    if (mgr.overlay) mgr.overlay->addChild(mgr.market);
+    mgr.market->at("db").on(PointerType::Release, [this](const PointerEvent& e) { MarketDone(e); });
+}
+
+void StateMgr::OpenBank() {
+    if (!mgr.market) return;
+    SettingsDone();
+    if (mgr.overlay) mgr.overlay->addChild(mgr.market);
+    mgr.market->at("db").on(PointerType::Release, [this](const PointerEvent& e) { BankDone(e); });
+}
+
+void StateMgr::MarketDone(const PointerEvent&) {
+    if (!mgr.market) return;
+    DisplayPtr panel = mgr.market;  // held: the handler that runs this may belong to the panel
+    removeFromParent(panel);
+    mgr.market = nullptr;
+    mstate = "combat";
+    modeLock = false;
+}
+
+void StateMgr::BankDone(const PointerEvent&) {
+    if (!mgr.market) return;
+    DisplayPtr panel = mgr.market;
+    removeFromParent(panel);
+    mgr.market = nullptr;
+    mstate = "combat";
+    bank = false;
+    modeLock = false;
+}
+
+void StateMgr::ClearWindows() {
+    SettingsDone();
+    TalentsDone();
+    SaveDone();
+    DuelCancel();
+    StatsDone();
+    ArmorDone();
+    MoreDone();
+}
+
+void StateMgr::SettingsDone(const PointerEvent&) {
+    removeFromParent(mgr.setPanel);
     mgr.setPanel = nullptr;
 }
 
-void StateMgr::TalentsDone() {
-    if (mgr.talentPanel && mgr.talentPanel->x < 1000) Main::hide(*mgr.talentPanel);
+void StateMgr::Talents() {
+    if (mstate == "market") return;
+    ClearWindows();
+    showPanel(mgr.talentPanel);
 }
 
-void StateMgr::SaveDone() {
-    if (mgr.savePanel && mgr.savePanel->x < 1000) Main::hide(*mgr.savePanel);
+void StateMgr::TalentsDone() { hidePanel(mgr.talentPanel); }
+
+void StateMgr::SaveDone(const PointerEvent&) { hidePanel(mgr.savePanel); }
+
+void StateMgr::DuelCancel(const PointerEvent&) {
+    removeFromParent(mgr.duel);
+    mgr.duel = nullptr;
 }
+
+void StateMgr::Stats() {
+    if (mstate == "market") return;
+    ClearWindows();
+    showPanel(mgr.statPanel);
+}
+
+void StateMgr::StatsDone(const PointerEvent&) { hidePanel(mgr.statPanel); }
+
+void StateMgr::ArmorDone(const PointerEvent&) { hidePanel(mgr.armorPanel); }
+
+void StateMgr::More() {
+    if (mstate == "market") return;
+    ClearWindows();
+    showPanel(mgr.overlay ? mgr.overlay->child("otherPanel") : nullptr);
+}
+
+void StateMgr::MoreDone() { hidePanel(mgr.overlay ? mgr.overlay->child("otherPanel") : nullptr); }
+
+// ---- end of the player's requests
 
 }  // namespace tv
