@@ -1,5 +1,5 @@
-// The game killed at random moments of a catch-up burst that saves after every kill: the database stays
-// whole and the slot always loads to a complete save point, never older than the last finished frame.
+// The game killed at random moments of a catch-up burst, in which every kill saves: the database stays whole
+// and the slot always loads to a complete save point, never older than the last finished frame.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -21,14 +21,14 @@ using namespace tv::testing;
 
 namespace {
 
-// A stand-in for the fighting tick: every tick is a kill, and every kill saves, as in a catch-up burst.
-struct KillingChar : Char {
+// The character's own tick, fighting in Grind mode; every kill saves. `gold`, which play never changes, is
+// made to follow the kills, so a record that mixed two save points would show it.
+struct CountingChar : Char {
     using Char::Char;
-    void Update() override {
-        kills += 1;
-        cash += 3;
-        played += 0.05;
-        mgr.Save();
+    void Kill(Enemy& e) override {
+        for (const auto& slot : enemies)
+            if (slot.get() == &e) gold = kills + 1;
+        Char::Kill(e);
     }
 };
 
@@ -58,17 +58,17 @@ std::string integrity(const std::string& path) {
         run.select(1);
     }
     if (!game.player) _exit(2);
-    auto c = std::make_shared<KillingChar>(game.player->mname, game.player->race, game.player->mclass,
-                                           game.player->gender, game, true);
-    c->kills = game.player->kills;
-    c->cash = game.player->cash;
-    c->played = game.player->played;
-    c->stmgr->zone = game.player->stmgr->zone;
+    // The same character, loaded again as one that counts.
+    auto c = std::make_shared<CountingChar>("", "", "", "", game, true);
     game.player = c;
+    game.loading = true;
+    c->Load(*storedRecord(stores, "char1"));
+    game.loading = false;
+    c->stmgr->Grind();
     double now = run.p.clk.ms;
     for (;;) {
         stores.beginFrame();
-        now += 50.0 * (1 + r() % 200);
+        now += 50.0 * (1 + r() % 72000);  // up to an hour of ticks in one frame
         run.p.frameAt(now);
         if (!stores.endFrame()) _exit(3);
         int32_t k = c->kills;
@@ -127,7 +127,7 @@ TEST(Reliability, KilledInACatchUpBurstTheSlotLoadsToAWholeSavePoint) {
         const int32_t kills = *rec->get("kills").asInt();
         EXPECT_GE(kills, committed);  // never older than the last finished frame
         EXPECT_GE(kills, lastLoaded);
-        EXPECT_EQ(*rec->get("cash").asInt(), 3 * kills);  // one save point, not a mix of two
+        EXPECT_EQ(*rec->get("gold").asInt(), kills);  // one save point, not a mix of two
         GameRun run(stores);
         EXPECT_EQ(run.slotText(1), "Burst");
         run.select(1);
