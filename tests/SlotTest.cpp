@@ -1,6 +1,7 @@
 // The slot screen and the character screen: making a character, loading, deleting and restoring slots, and
 // what the game does with names, records and stores that are missing or damaged.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <fstream>
 
@@ -312,6 +313,13 @@ TEST(Slots, ADamagedDatabaseIsMovedAsideAndTheGameStartsWithAnEmptyOne) {
                  run.create(1, "Lost");
              }
              std::filesystem::resize_file(db, std::filesystem::file_size(db) / 2);
+         }},
+        {"another schema", [](const std::string& db) {
+             sqlite3* h = nullptr;
+             sqlite3_open(db.c_str(), &h);
+             sqlite3_exec(h, "CREATE TABLE scores(who TEXT, points INTEGER); INSERT INTO scores VALUES('x', 1);",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(h);
          }},
     };
     int n = 0;
