@@ -144,6 +144,7 @@ public:
     static int32_t StartZone(const std::string& race);
     // The save record of the character in play, its keys in the save order.
     std::shared_ptr<Record> BuildRecord();
+
     void RightFaction();
     void LeftFaction();
     void Rightrace();
