@@ -7,6 +7,7 @@
 #include "character/Duel.h"
 #include "character/Enemy.h"
 #include "character/Item.h"
+#include "character/ItemMgr.h"
 #include "character/RaidMgr.h"
 #include "character/StateMgr.h"
 #include "platform/DebugLog.h"
@@ -19,8 +20,6 @@
 #include "world/QuestInfo.h"
 #include "world/Zone.h"
 #include "world/ZoneMgr.h"
-
-#include "character/ItemMgr.h"
 
 namespace tv {
 namespace {
