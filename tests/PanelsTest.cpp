@@ -368,7 +368,9 @@ TEST_F(Panels, MailPassesOneItemFromSlotToSlot) {
     sent->count = 7;
     game.mailPanel->addChild(sent->img);
     game.mailPanel->props["mail"] = sent;
+    auto before = p.store.flushed("char1");
     ASSERT_TRUE(p.release("mainScreen/overlay/MailPanelAsset/cancelb"));
+    EXPECT_NE(p.store.flushed("char1"), before) << "closing the mailbox saves the character";
     EXPECT_FALSE(st().mail);
     EXPECT_FALSE(shown(game.mailPanel));
     EXPECT_EQ(sent->img->parent(), nullptr);
@@ -418,8 +420,10 @@ TEST_F(Panels, MailPassesOneItemFromSlotToSlot) {
     Char& third = switchTo(3, "Warrior");
     third.stmgr->Mail();
     EXPECT_EQ(mailed(game), nullptr);
+    before = p.store.flushed("char3");
     third.stmgr->MailDone();
     EXPECT_TRUE(stored().isNone());
+    EXPECT_NE(p.store.flushed("char3"), before) << "an empty mailbox closed still saves";
 }
 
 TEST_F(Panels, AMailboxItemWhoseRecordVanishedIsCleared) {
@@ -433,7 +437,9 @@ TEST_F(Panels, AMailboxItemWhoseRecordVanishedIsCleared) {
 
     // Another character took it in the meantime.
     putMail(Value());
+    auto before = p.store.flushed("char1");
     EXPECT_FALSE(st().CheckMailExists());
+    EXPECT_NE(p.store.flushed("char1"), before) << "clearing a stale mailbox saves";
     EXPECT_EQ(mailed(game), nullptr);
     EXPECT_EQ(shownItem->img->parent(), nullptr);
     EXPECT_TRUE(stored().isNone());
