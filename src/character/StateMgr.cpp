@@ -836,17 +836,16 @@ void StateMgr::PClick1(const PointerEvent&) { pullTo(1, "p1"); }
 void StateMgr::PClick2(const PointerEvent&) { pullTo(2, "p2"); }
 void StateMgr::PClick3(const PointerEvent&) { pullTo(3, "p3"); }
 
-void StateMgr::lootFlip(std::size_t k, const char* mark) {
-    bool& flag = k < lootval.size() ? lootval[k] : crafting;
+void StateMgr::lootFlip(bool& flag, const char* mark) {
     flag = !flag;
     if (DisplayPtr d = mgr.setPanel) d->at(mark).visible = flag;
 }
 
-void StateMgr::LClick1(const PointerEvent&) { lootFlip(0, "lo0"); }
-void StateMgr::LClick2(const PointerEvent&) { lootFlip(1, "lo1"); }
-void StateMgr::LClick3(const PointerEvent&) { lootFlip(2, "lo2"); }
+void StateMgr::LClick1(const PointerEvent&) { lootFlip(lootval[0], "lo0"); }
+void StateMgr::LClick2(const PointerEvent&) { lootFlip(lootval[1], "lo1"); }
+void StateMgr::LClick3(const PointerEvent&) { lootFlip(lootval[2], "lo2"); }
 // The fourth toggle is the crafting materials' own flag, not a rarity.
-void StateMgr::LClick4(const PointerEvent&) { lootFlip(lootval.size(), "lo3"); }
+void StateMgr::LClick4(const PointerEvent&) { lootFlip(crafting, "lo3"); }
 
 void StateMgr::POver(const PointerEvent&) { mgr.Tip(PullTip); }
 void StateMgr::LOver(const PointerEvent&) { mgr.Tip(LootTip); }

@@ -174,7 +174,7 @@ public:
 private:
     void ghostTick();
     void pullTo(int32_t n, const char* button);
-    void lootFlip(std::size_t k, const char* mark);
+    void lootFlip(bool& flag, const char* mark);
     void moveMode(const char* button);
     // Makes an enemy from a quest's creature, on a fresh record, so the zone's own record stays as it is.
     void questEnemy(int32_t slot);
