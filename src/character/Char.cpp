@@ -171,6 +171,16 @@ void Char::HitText(const std::string& name, double amount) {
     if (stmgr) stmgr->hitDisplay = 0;
 }
 
+double Char::ShamanAttack() {
+    double d = baseDmg + std::floor((varDmg + 1.0) * mgr.platform.rnd()) + std::ceil(0.1 * intellect);
+    if (Talent* t = learnt("Bloodlust"); t && SWP > 0) {
+        d += std::floor(d * 0.1 * t->level);
+        HitText("Bloodlust", d);
+    }
+    if (Talent* t = learnt("Flametongue")) d += std::floor(intellect * 0.01 * t->level);
+    return d;
+}
+
 void Char::UpdateStats() {
     SetCoreStats();
 

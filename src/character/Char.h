@@ -81,6 +81,8 @@ public:
     Talent* learnt(std::string_view name) const;
     // Shows a hit text: the name, a blank, the amount and "!" in the overlay's hit box.
     void HitText(const std::string& name, double amount);
+    // The damage of one Shaman attack, with its own random part; also swung by Windfury Totem.
+    double ShamanAttack();
     // The experience that a character who has just reached `level` needs for the next one.
     static int32_t NextLevel(int32_t level);
 };
