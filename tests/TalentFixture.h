@@ -60,6 +60,37 @@ struct Talents : World {
     }
     int lost(const tv::Enemy& e) const { return e.hpMax - e.hp; }
 
+    // One ability against a lone target: its points, the stats it reads, the target's hit points, and what
+    // the ability must do when it is ready with the gate open.
+    struct Blow {
+        const char* talent;
+        int level;
+        double strength, agility, intellect;
+        int targetMax, targetHp;
+        int dealt;          // taken by the target
+        int cooldown;       // CD after acting
+        const char* text;   // the hit text, or "" for none
+        const char* sound;  // the sound played, or "" for none
+    };
+    void check(const std::string& mclass, const Blow& k) {
+        make(mclass);
+        tv::Talent& talent = spend(k.talent, k.level);
+        stats(k.strength, k.agility, k.intellect);
+        auto e = foe(0, k.targetMax);
+        e->hp = k.targetHp;
+        p.at("mainScreen/overlay/hb/damtb").text.clear();
+        const int sounds = *k.sound ? p.sounds.count(k.sound) : 0;
+        talent.CD = 1;
+        c().spellCD = 0;
+        tick();
+        EXPECT_EQ(k.targetHp - e->hp, k.dealt) << k.talent;
+        EXPECT_EQ(talent.CD, k.cooldown) << k.talent;
+        EXPECT_EQ(hitText(), k.text) << k.talent;
+        if (*k.sound) {
+            EXPECT_EQ(p.sounds.count(k.sound), sounds + 1) << k.talent;
+        }
+    }
+
     std::string hitText() { return p.at("mainScreen/overlay/hb/damtb").text; }
     std::string tip() { return p.at("mainScreen/overlay/motb").text; }
     tv::DisplayObject& slot(int n) { return p.at("mainScreen/overlay/talentPanel/t" + std::to_string(n)); }
