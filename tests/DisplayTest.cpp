@@ -125,6 +125,20 @@ TEST_F(Tree, HandlerExceptionIsLoggedNotThrown) {
     EXPECT_TRUE(p.logged("boom"));
 }
 
+TEST(StageClose, RunsTheGamesHandlerElseLeavesEndingToTheApp) {
+    HeadlessPlatform p;
+    Stage& st = p.stage();
+    EXPECT_FALSE(st.close());
+    int closes = 0;
+    st.onClose = [&] { ++closes; };
+    EXPECT_TRUE(st.close());
+    EXPECT_EQ(closes, 1);
+    // A failing handler is logged and the app ends by itself, so the window always closes.
+    st.onClose = [] { throw std::runtime_error("no close"); };
+    EXPECT_FALSE(st.close());
+    EXPECT_TRUE(p.logged("no close"));
+}
+
 TEST_F(Tree, TypingGoesToFocusedInput) {
     p.clickAt(115, 115);  // on the text field
     EXPECT_EQ(p.stage().focus(), panel->child("tb"));

@@ -318,3 +318,83 @@ TEST_F(Requests, RequestsBeyondTheCapAreDroppedAndDestructionAbandonsTheRest) {
     }  // destroyed with two requests in flight: everything is released (the sanitizer build checks leaks)
     EXPECT_EQ(silent.accepted(), 2);
 }
+
+namespace {
+struct Fetches : LogFixture {};
+}  // namespace
+
+TEST_F(Fetches, ReplyComesBackFromALaterPollNeverFromTheFetchItself) {
+    LoopbackServer server("HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nhello");
+    CurlHttp http;
+    std::optional<FetchResult> got;
+    http.fetch(server.base() + "/client?x=1", FetchLimits{}, [&](FetchResult r) { got = std::move(r); });
+    EXPECT_FALSE(got);
+    ASSERT_TRUE(pollUntil(http, [&] { return got.has_value(); }));
+    EXPECT_TRUE(got->ok);
+    EXPECT_EQ(got->status, 200);
+    EXPECT_EQ(got->body, "hello");
+    EXPECT_FALSE(got->verified);  // plain http is never a verified server
+    EXPECT_EQ(server.requests(), std::vector<std::string>{"GET /client?x=1 HTTP/1.1"});
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(Fetches, RepliesBeyondTheSizeLimitFail) {
+    const std::string body(3000, 'x');
+    // With its length declared, and without (sent until the connection closes).
+    LoopbackServer declared("HTTP/1.1 200 OK\r\nContent-Length: 3000\r\nConnection: close\r\n\r\n" + body);
+    LoopbackServer undeclared("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body);
+    CurlHttp http;
+    std::vector<FetchResult> got;
+    for (LoopbackServer* s : {&declared, &undeclared})
+        http.fetch(s->base() + "/big", FetchLimits{1000, 2000, 5000}, [&](FetchResult r) { got.push_back(std::move(r)); });
+    ASSERT_TRUE(pollUntil(http, [&] { return got.size() == 2; }));
+    for (const FetchResult& r : got) {
+        EXPECT_FALSE(r.ok);
+        EXPECT_EQ(r.error, "reply larger than 1000 bytes");
+        EXPECT_TRUE(r.body.empty());
+    }
+    // Exactly at the limit is fine.
+    LoopbackServer exact("HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + body);
+    std::optional<FetchResult> one;
+    http.fetch(exact.base() + "/", FetchLimits{3000, 2000, 5000}, [&](FetchResult r) { one = std::move(r); });
+    ASSERT_TRUE(pollUntil(http, [&] { return one.has_value(); }));
+    EXPECT_TRUE(one->ok);
+    EXPECT_EQ(one->body.size(), 3000u);
+}
+
+TEST_F(Fetches, FailuresAndRefusalsReachTheCallbackOnly) {
+    CurlHttp http(CurlHttpLimits{2000, 10000, 2});
+    LoopbackServer silent("", true);
+    std::vector<std::string> errors;
+    auto keep = [&](FetchResult r) {
+        EXPECT_FALSE(r.ok);
+        errors.push_back(r.error);
+    };
+    http.fetch("http://127.0.0.1:" + std::to_string(closedPort()) + "/x", FetchLimits{}, keep);
+    http.fetch(silent.base() + "/slow", FetchLimits{1000, 2000, 300}, keep);
+    http.fetch(silent.base() + "/third", FetchLimits{}, keep);  // beyond the two in flight
+    EXPECT_TRUE(errors.empty());
+    ASSERT_TRUE(pollUntil(http, [&] { return errors.size() == 3; }));
+    EXPECT_EQ(errors[0], "not started, 2 requests already in flight");
+    EXPECT_NE(errors[1].find("Couldn't connect"), std::string::npos) << errors[1];
+    EXPECT_NE(errors[2].find("Timeout"), std::string::npos) << errors[2];
+    EXPECT_TRUE(log.empty());  // the fetcher decides what to log
+}
+
+TEST_F(Fetches, ACallbackMayStartAnotherFetchAndAThrowingOneIsLogged) {
+    LoopbackServer server(kOk);
+    CurlHttp http;
+    int done = 0;
+    http.fetch(server.base() + "/1", FetchLimits{}, [&](FetchResult) {
+        ++done;
+        http.fetch(server.base() + "/2", FetchLimits{}, [&](FetchResult r) {
+            ++done;
+            EXPECT_TRUE(r.ok);
+            throw std::runtime_error("handler broke");
+        });
+    });
+    ASSERT_TRUE(pollUntil(http, [&] { return done == 2 && http.inFlight() == 0; }));
+    http.poll();
+    EXPECT_EQ(server.requests(), (std::vector<std::string>{"GET /1 HTTP/1.1", "GET /2 HTTP/1.1"}));
+    EXPECT_TRUE(logged("HTTP fetch handler failed: handler broke"));
+}

@@ -13,6 +13,7 @@
 
 #include "platform/DebugLog.h"
 #include "platform/Http.h"
+#include "platform/Portal.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "shell/Main.h"
@@ -49,10 +50,13 @@ bool parse(int argc, char** argv, Options& o) {
         } else if (a == "--leaderboard" || a.rfind("--leaderboard=", 0) == 0) {
             // Read by the platform, which also reports a missing or bad address.
             if (a == "--leaderboard" && hasValue) ++i;
+        } else if (a == "--portal" || a.rfind("--portal=", 0) == 0) {
+            // The same for the portal client's address.
+            if (a == "--portal" && hasValue) ++i;
         } else {
             std::fprintf(stderr,
                          "tolvaren: unknown or incomplete option %s\n"
-                         "Options: --db FILE, --leaderboard URL\n"
+                         "Options: --db FILE, --leaderboard URL, --portal URL\n"
                          "Developer options: --screenshot FILE [--screenshot-frame N] [--quit-after-frames N]\n",
                          argv[i]);
             return false;
@@ -94,6 +98,7 @@ public:
     App(SDL_Window* w, SDL_Renderer* r, const Options& o, int argc, char** argv)
         : sdl_(r), opt_(o), renderer_(r), game_(platform_), stage_(platform_.stage()) {
         platform_.leaderboard = tv::leaderboardBase(argc, argv);
+        if (auto portal = tv::portalAddress(argc, argv)) platform_.parameters["pendralux_api_path"] = *portal;
         platform_.openStores(o.db);
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(r, &info);

@@ -1,9 +1,11 @@
 #include "character/Char.h"
 
+#include <climits>
 #include <cmath>
 
 #include "character/Bar.h"
 #include "character/Enemy.h"
+#include "character/Item.h"
 #include "character/RaidMgr.h"
 #include "character/StateMgr.h"
 #include "platform/Numbers.h"
@@ -12,8 +14,9 @@
 #include "talents/Talent.h"
 #include "talents/TalentMgr.h"
 #include "world/AchMgr.h"
+#include "world/QuestInfo.h"
+#include "world/Zone.h"
 
-#include "character/Item.h"
 #include "character/ItemMgr.h"
 
 namespace tv {
@@ -141,6 +144,13 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
         Main::hide(*panel);
         mgr.*d.field = panel;
     }
+    mgr.statPanel->at("cancelb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->StatsDone(e); });
+    mgr.savePanel->at("cancelb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->SaveDone(e); });
+    if (DisplayPtr invite = mgr.invitePanel) {
+        Main* m = &mgr;
+        invite->at("cb").on(PointerType::Release, [m](const PointerEvent&) { m->InviteDone(); });
+        invite->at("ib").on(PointerType::Release, [m](const PointerEvent&) { m->Invite(); });
+    }
 
     // The gift of a player whose slot has ascended: an heirloom of the class, made for the character's level.
     if (!loaded && mgr.asc > 0) {
@@ -169,16 +179,6 @@ void Char::HitText(const std::string& name, double amount) {
     setText(hb, "damtb", name + " " + numText(amount) + "!");
     hb->visible = true;
     if (stmgr) stmgr->hitDisplay = 0;
-}
-
-double Char::ShamanAttack() {
-    double d = baseDmg + std::floor((varDmg + 1.0) * mgr.platform.rnd()) + std::ceil(0.1 * intellect);
-    if (Talent* t = learnt("Bloodlust"); t && SWP > 0) {
-        d += std::floor(d * 0.1 * t->level);
-        HitText("Bloodlust", d);
-    }
-    if (Talent* t = learnt("Flametongue")) d += std::floor(intellect * 0.01 * t->level);
-    return d;
 }
 
 void Char::UpdateStats() {
@@ -451,6 +451,381 @@ void Char::FlaskOver(const PointerEvent&) {
     if (powerBuff > 0)
         tip = "Power\nIncreases highest stat by 400\n" + numText(std::floor(powerBuff / 1200.0)) + " minutes remaining";
     if (!tip.empty()) setText(mgr.overlay, "motb", tip);
+}
+
+// ---- The tick, the attack, the kill and the death ----
+
+void Char::Update() {
+    if (!looked_) {
+        looked_ = true;
+        if (attack) cover_ = attack->child("cd");
+        if (mgr.overlay) modePanel_ = mgr.overlay->child("modePanel");
+        if (modePanel_) dtb_ = modePanel_->child("dtb");
+    }
+
+    ManageFlasks();
+    if (stmgr) stmgr->Update();
+    // The talents do not act against a duel opponent.
+    {
+        std::shared_ptr<Unit> t = tgt.lock();
+        if (tmgr && !(t && t->duel)) tmgr->Update();
+    }
+
+    attackCD -= 1;
+    // The spell cooldown is not held at 0; it only stops at the bottom of its range.
+    if (spellCD > INT32_MIN) spellCD -= 1;
+    if (const int32_t* v = ver.asInt(); !v || *v != 2) ver = Value(int32_t{2});
+    if (attackCD < 0) attackCD = 0;
+    if (cover_) cover_->scaleY = static_cast<double>(attackCD) / attackMaxCD;
+
+    if (dtb_) {
+        Zone* z = stmgr ? stmgr->zone : nullptr;
+        if (z && z->inPos != 0 && modePanel_->visible) {
+            dtb_->visible = true;
+            std::string& t = dtb_->text;  // rewritten in place: no allocation once it has grown
+            t.clear();
+            appendInt(t, z->inPos);
+            t += '/';
+            appendInt(t, static_cast<int64_t>(z->instance.size()));
+        } else {
+            dtb_->visible = false;
+        }
+    }
+
+    if (SWP2 != 0) SWP2 -= 1;
+    if (SWP3 != 0) SWP3 -= 1;
+    if (SWP4 != 0) SWP4 -= 1;
+    if (SWP != 0) {
+        SWP -= 1;
+        if (SWP == 0) bubble = 0;
+        if (SWP % 20 == 0) {
+            if (Talent* t = learnt("Rejuvinate")) {
+                const double h = std::ceil(intellect * 0.02 * t->level);
+                hp = toInt(hp + h);
+                if (hp > hpMax) hp = hpMax;
+                UpdateHP();
+                HitText("Heal", h);
+            }
+        }
+    }
+
+    if (lvlUp) {
+        const double count = lvlUp->num("count") + 1;
+        lvlUp->props["count"] = count;
+        if (count >= 40) {
+            removeFromParent(lvlUp);
+            lvlUp = nullptr;
+        }
+    }
+    if (mgr.amgr) mgr.amgr->PopupTick(*this);
+
+    autoAttack();
+
+    // Each slot is read afresh: an enemy's attack can kill the character, whose death empties the slots.
+    for (std::size_t k = 0; k < enemies.size(); ++k) {
+        std::shared_ptr<Enemy> e = enemies[k];
+        if (e) e->Update();
+    }
+}
+
+void Char::autoAttack() {
+    // Held for the attack: the blow can kill the target, and its slide or a death can empty the slot.
+    std::shared_ptr<Unit> t = tgt.lock();
+    if (!t || dead) return;
+    if (t->duel) {
+        if (attackCD <= 0) {
+            mgr.smgr->Swing();
+            const double r = mgr.platform.rnd();
+            t->Damage(std::floor(GetDPS() * (0.75 + r * 0.5)));
+            attackCD = 40;
+        }
+        return;
+    }
+    if (attackCD > 0 || t->dead) return;
+    const double d = attackDamage(*t);
+    if (t->hp == t->hpMax && d > t->hp) mgr.amgr->AddAch("Kill something with 1 regular attack");
+    t->Damage(d);
+    if (SWP4 > 0) {
+        Talent* ar = learnt("Adrenaline Rush");
+        const double l = ar ? ar->level : 0;
+        attackCD = toInt(std::ceil(attackMaxCD - attackMaxCD * 0.05 * l));
+    } else {
+        attackCD = attackMaxCD;
+    }
+}
+
+double Char::attackDamage(Unit& target) {
+    SoundMgr& snd = *mgr.smgr;
+    Talent* t = nullptr;
+
+    // The draws: r for every class, even those whose damage replaces this sum; the critical draw r2 only
+    // for a Warrior or Rogue who has learnt Critical Strike.
+    const double g = (t = learnt("Agile Strikes")) ? std::ceil(agility * 0.005 * t->level) : 0;
+    double d = baseDmg + g + std::floor((varDmg + 1) * mgr.platform.rnd());
+    if ((t = learnt("Courage"))) {
+        if (enemies[1]) d = d + std::ceil(d * 0.075 * t->level);
+        if (enemies[2]) d = d + std::ceil(d * 0.075 * t->level);
+    }
+
+    if (mclass == "Warrior" || mclass == "Rogue") {
+        snd.Swing();
+        if ((t = learnt("Critical Strike"))) {
+            const double r2 = mgr.platform.rnd();
+            if (r2 > 1 - 0.01 * t->level) {
+                snd.Crit();
+                d = std::floor(d * 1.5);
+                HitText("Crit", d);
+            }
+        }
+        if ((t = learnt("Battle Stance")) && hp > hpMax / 2.0) d = d + std::floor(d * t->level * 0.015);
+        Talent* cleave = learnt("Cleave");
+        if (cleave && cleave->CD <= 0 && enemies[1]) {
+            cleave->CD = cleave->maxCD;
+            const double a = std::ceil(d * cleave->level * 0.1);
+            std::shared_ptr<Enemy> second = enemies[1];
+            second->Damage(a);
+            snd.Cleave();
+            HitText("Cleave", a);
+        } else if ((t = learnt("Heroic Strike")) && t->CD <= 0) {
+            d = std::floor(d + strength * 0.05 * t->level);
+            snd.HS();
+            HitText("Heroic Strike", d);
+            t->CD = t->maxCD;
+        }
+    } else if (mclass == "Mage" || mclass == "Priest" || mclass == "Warlock") {
+        snd.Wand();
+        const double b = (t = learnt("Bolt Mastery")) ? std::ceil(intellect * 0.03 * t->level) : 0;
+        d = std::ceil(intellect * 0.15 + 45 + b);
+    } else if (mclass == "Druid") {
+        if ((t = learnt("Blood Frenzy")) && target.hp <= target.hpMax / 2.0) {
+            d = std::floor(d + strength * 0.03 * t->level);
+            HitText("Blood Frenzy", d);
+        }
+        if ((t = learnt("Maul")) && t->CD <= 0) {
+            d = std::floor(d + strength * 0.07 * t->level);
+            snd.HS();
+            HitText("Maul", d);
+            t->CD = t->maxCD;
+            snd.Maul();
+        } else {
+            snd.Swing();
+        }
+    } else if (mclass == "Paladin") {
+        snd.Swing();
+        if ((t = learnt("Blessing of Might"))) d = d + std::floor((intellect * 0.03 + strength * 0.015) * t->level);
+        if ((t = learnt("Divine Storm")) && enemies[1]) {
+            const double a = std::ceil(d * t->level * 0.075);
+            std::shared_ptr<Enemy> second = enemies[1];
+            second->Damage(a);
+            if (std::shared_ptr<Enemy> third = enemies[2]) third->Damage(a);
+        }
+        if (SWP2 > 0) {
+            t = learnt("Seal of Righteousness");
+            d = d + std::floor((intellect + strength) * 0.05 * (t ? t->level : 0));
+            snd.HS();
+            HitText("SoR", d);
+        }
+        if (SWP3 > 0) {
+            t = learnt("Seal of Insight");
+            hp = toInt(hp + std::floor((intellect + strength) * 0.07 * (t ? t->level : 0)));
+            if (hp > hpMax) hp = hpMax;
+            UpdateHP();
+        }
+    } else if (mclass == "Hunter") {
+        if ((t = learnt("Trueshot"))) d = d + std::floor(d * t->level * 0.015);
+        snd.Shot();
+    } else if (mclass == "Shaman") {
+        d = ShamanAttack();
+        snd.Swing();
+    } else {
+        snd.Swing();
+    }
+    return d;
+}
+
+double Char::ShamanAttack() {
+    double d = baseDmg + std::floor((varDmg + 1) * mgr.platform.rnd()) + std::ceil(0.1 * intellect);
+    if (Talent* t = learnt("Bloodlust"); t && SWP > 0) {
+        d = d + std::floor(d * 0.1 * t->level);
+        HitText("Bloodlust", d);
+    }
+    if (Talent* t = learnt("Flametongue")) d = d + std::floor(intellect * 0.01 * t->level);
+    return d;
+}
+
+double Char::GetDPS() const {
+    const double w = tmgr ? tmgr->GetDPS() : 0;
+    auto melee = [this](double base) { return (base + varDmg / 2.0) / (attackMaxCD / 20.0); };
+    if (mclass == "Rogue" || mclass == "Hunter") return melee(baseDmg) + w * agility;
+    if (mclass == "Warrior" || mclass == "Druid" || mclass == "Paladin" || mclass == "Death Knight")
+        return melee(baseDmg) + w * strength;
+    if (mclass == "Mage" || mclass == "Priest" || mclass == "Warlock") return (intellect * 0.15 + 25) / 2.25 + w * intellect;
+    if (mclass == "Shaman") return melee(baseDmg + 0.1 * intellect) + w * intellect;
+    return 0;
+}
+
+void Char::Kill(Enemy& e) {
+    // An enemy that has left the slots was dropped from the fight without a reward (the character's death
+    // clears them inside an enemy's own attack, whose reflected damage may still finish it): it pays nothing.
+    if (enemies[0].get() != &e && enemies[1].get() != &e && enemies[2].get() != &e) return;
+    if (!stmgr) return;
+    StateMgr& sm = *stmgr;
+    Zone* z = sm.zone;
+    const int32_t L = e.level;
+
+    kills = addSat(kills, 1);
+
+    if (std::shared_ptr<QuestInfo> q = sm.quest; q && !q->complete && q->mob && q->mob->name == e.type) {
+        q->val += 1;
+        if (q->val > q->max) q->val = q->max;
+        if (questBar && questBar->parent()) {
+            Bar::SetFill(*questBar, static_cast<double>(q->val) / q->max);
+            std::string title = "Kill ";
+            appendInt(title, q->max);
+            title += ' ';
+            title += q->mob->name;
+            Bar::SetText(*questBar, "toptb", title);
+            std::string value;
+            appendInt(value, q->val);
+            value += '/';
+            appendInt(value, q->max);
+            Bar::SetText(*questBar, "valtb", value);
+        }
+    }
+
+    if (e.elite && z) {
+        z->inPos += 1;
+        if (z->heroic) hBadges += z->inPos;
+        if (z->inPos >= static_cast<int32_t>(z->instance.size())) {
+            z->inPos = 0;
+            mgr.amgr->AddAch("Complete The " + z->dname + " Dungeon");
+            mgr.Save();
+        }
+        // The elite's money draw comes before every draw of a level-up below.
+        cash = addSat(cash, toInt64(20.0 * L + std::floor(mgr.platform.rnd() * 5) * L));
+    }
+
+    if (z && z->raid && rmgr) {
+        RaidMgr& rm = *rmgr;
+        if (rm.iraid == 0) {
+            rm.trashCount += 1;
+            if (rm.trashCount >= rm.trashMax) rm.iraid = 1;
+        } else if (rm.infight && enemies[0].get() == &e && e.enrage) {
+            // Only the fight's own boss, in slot 0, advances the raid; an add finished by a splash does not.
+            mgr.amgr->AddAch("Defeat a raid boss");
+            rm.RemoveRaidPanel();
+            if (rm.iraid == 10) mgr.amgr->AddAch("Complete The Naxxramas Raid");
+            rm.AddExp(rm.iraid);
+            rm.iraid += 1;
+        }
+        hPos = rm.iraid;
+    }
+
+    // The bonuses are each a share of the enemy's experience, summed.
+    const double x = e.xp;
+    double b = 0;
+    if (Talent* t = learnt("Cunning")) b += std::ceil(x * 0.02 * t->level);
+    if (mgr.amgr && mgr.amgr->CheckBonus(level)) b += x * 0.05;
+    if (expBuff != 0) b += x * 0.1;
+    if (mgr.asc > 0) b += x * 0.05;
+    if (sm.pullval > 1) b += x * 0.05 * (sm.pullval - 1);
+    if (imgr && imgr->RE && imgr->RE->heirloom) b += x * 0.05;
+
+    sm.kCalc += 1;
+    if (level < L + 10) {
+        this->xp = addSat(this->xp, toInt(x + b));
+        sm.xpCalc += x + b;
+    }
+    if (this->xp >= nextlvl) {
+        this->xp -= nextlvl;
+        levelUp();
+        mgr.Save(true);
+    }
+    if (xpBar) {
+        Bar::SetFill(*xpBar, static_cast<double>(this->xp) / nextlvl);
+        Bar::SetText(*xpBar, "valtb", numText(100.0 * this->xp / nextlvl).substr(0, 5) + "% XP");
+    }
+
+    if (std::shared_ptr<Item> drop = e.drop) {
+        const bool material = drop->IsMaterial();
+        // Only rarities 0 to 4 have a loot flag; 4 and 5 are always taken.
+        const bool flagged = drop->rarity >= 0 && drop->rarity <= 4 && sm.lootval[static_cast<std::size_t>(drop->rarity)];
+        if ((flagged || drop->rarity >= 4 || (sm.crafting && material)) && (sm.crafting || !material)) {
+            drop->Activate(*this);
+            imgr->AddItem(drop);
+        }
+    } else {
+        // The money of an enemy without a drop: the kill's last draw.
+        cash = addSat(cash, toInt64(5.0 * L + std::floor(mgr.platform.rnd() * 5) * L));
+    }
+
+    if (learnt("Bloodlust")) SWP = 60;
+    if (Talent* t = learnt("Ghoul"); t && hp > 0.3 * hpMax) t->ghoul = true;
+
+    imgr->UpdateItemDisplay();
+    UpdateStats();
+    mgr.Save();
+}
+
+void Char::Die() {
+    if (Talent* t = learnt("Last Stand")) {
+        const double h = std::ceil(hpMax * 0.03) * t->level;
+        if (hp + h > 0 && t->CD <= 0) {
+            t->CD = t->maxCD;
+            hp = toInt(hp + h);
+            UpdateHP();
+            mgr.smgr->LastStand();
+            return;
+        }
+    }
+    if (Talent* t = learnt("Reincarnation"); t && t->CD <= 0) {
+        t->CD = t->maxCD;
+        hp = toInt(std::ceil(hpMax * 0.03) * t->level);
+        UpdateHP();
+        mgr.smgr->LastStand();
+        return;
+    }
+    if (rmgr && rmgr->infight) rmgr->RemoveRaidPanel();
+    if (stmgr) stmgr->Die();
+}
+
+void Char::SetAlly() {
+    ally = false;
+    for (const std::string& r : mgr.araces)
+        if (race == r) ally = true;
+}
+
+void Char::SetZone(Zone& z) {
+    SetAlly();
+    if ((ally && z.faction == "Horde") || (!ally && z.faction == "Ally")) z.questNum = 0;
+    if (DisplayPtr bg = mgr.mainScreenbg) {
+        if (DisplayPtr old = bg->obj("img")) bg->removeChild(old);
+        bg->props.erase("img");
+        // Under the level-up picture, which shares the holder.
+        if (z.bgImage) {
+            bg->addChildAt(z.bgImage, 0);
+            bg->props["img"] = z.bgImage;
+        }
+    }
+    setText(mgr.overlay, "loctb", z.zname);
+    if (DisplayPtr mp = mgr.overlay ? mgr.overlay->child("modePanel") : nullptr)
+        setText(mp, "qtb", numText(z.questsComplete) + "/" + numText(z.questNum));
+    if (stmgr) stmgr->zone = &z;
+    z.inPos = 0;
+    mgr.amgr->AddAch("Explore " + z.zname);
+    hitCount = 0;
+    mgr.Save();
+}
+
+void Char::FactionAch() {
+    static const char* const horde[] = {"Mulgore", "Durotar", "Tirisfal Glades", "The Barrens", "Silverpine Forest"};
+    static const char* const alliance[] = {"Teldrassil", "Goldshire", "Dun Morough", "Westfall", "Loch Modan",
+                                           "Darkshore"};
+    if (ally) {
+        for (const char* n : horde) mgr.amgr->AddAch(std::string(n) + " Quests Complete");
+    } else {
+        for (const char* n : alliance) mgr.amgr->AddAch(std::string(n) + " Quests Complete");
+    }
 }
 
 }  // namespace tv

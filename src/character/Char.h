@@ -20,6 +20,7 @@ class TalentMgr;
 class ItemMgr;
 class RaidMgr;
 class Talent;
+class Zone;
 
 class Char : public Unit {
 public:
@@ -70,6 +71,21 @@ public:
     // Slot 0 is the current target; an empty slot holds none.
     std::array<std::shared_ptr<Enemy>, 3> enemies;
 
+    // One tick of the character: flasks, the state machine, the talents, the cooldowns and timers, its own
+    // attack, then each engaged enemy.
+    void Update() override;
+    // The reward of a kill, run inside the blow that killed the enemy.
+    void Kill(Enemy& killed) override;
+    // Hit points at 0 or below: the last-chance talents, else the state machine's death.
+    void Die() override;
+    void SetZone(Zone& z);
+    void SetAlly();
+    void FactionAch();
+    // The damage of one Shaman attack; each call makes its own draw.
+    double ShamanAttack();
+    // The damage-per-second estimate of the duel ID and the duel hits.
+    double GetDPS() const;
+
     void UpdateStats();
     void SetCoreStats();
     void levelUp();
@@ -81,10 +97,15 @@ public:
     Talent* learnt(std::string_view name) const;
     // Shows a hit text: the name, a blank, the amount and "!" in the overlay's hit box.
     void HitText(const std::string& name, double amount);
-    // The damage of one Shaman attack, with its own random part; also swung by Windfury Totem.
-    double ShamanAttack();
     // The experience that a character who has just reached `level` needs for the next one.
     static int32_t NextLevel(int32_t level);
+
+private:
+    void autoAttack();
+    double attackDamage(Unit& target);
+    // The overlay's controls the tick writes, found on the first tick.
+    bool looked_ = false;
+    DisplayPtr cover_, modePanel_, dtb_;
 };
 
 }  // namespace tv

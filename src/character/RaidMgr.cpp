@@ -1,5 +1,8 @@
 #include "character/RaidMgr.h"
 
+#include "character/Char.h"
+#include "character/Enemy.h"
+
 namespace tv {
 
 RaidMgr::RaidMgr(Main& main, Char& character) : mgr(main), char_(character) {
@@ -16,6 +19,32 @@ RaidMgr::RaidMgr(Main& main, Char& character) : mgr(main), char_(character) {
         {"Sapphiron", 325000, 85, 3900, 10000, 2100, 48000},
         {"Kel'Thuzad", 700000, 85, 5000, 30000, 4000, 450000},
     };
+}
+
+void RaidMgr::Update() {
+    if (char_.tgt.expired()) {
+        infight = false;
+        RemoveRaidPanel();
+    }
+    if (!infight) return;
+    // The boss stands in slot 0 for the whole fight.
+    if (std::shared_ptr<Enemy> boss = char_.enemies[0]) {
+        boss->time += 1;
+        if (boss->enrage && boss->time > *boss->enrage) boss->aggro = boss->aggroMax;
+    }
+}
+
+void RaidMgr::RemoveRaidPanel() {
+    infight = false;
+    if (raidPanel && raidPanel->parent()) raidPanel->parent()->removeChild(raidPanel.get());
+}
+
+void RaidMgr::AddExp(int32_t n) {
+    raidExp += n;
+    if (raidLevel >= 1 && raidLevel <= 9 && raidExp >= expVals[static_cast<std::size_t>(raidLevel)]) {
+        raidExp -= expVals[static_cast<std::size_t>(raidLevel)];
+        raidLevel += 1;
+    }
 }
 
 }  // namespace tv

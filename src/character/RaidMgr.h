@@ -32,6 +32,14 @@ public:
     int32_t raidExp = 0;
     std::vector<BossInfo> bosses;
     std::array<int32_t, 10> expVals{0, 3, 9, 18, 30, 45, 63, 84, 108, 140};
+
+    // One tick of the raid while a boss is next: the fight ends when the character has lost its target, and
+    // the boss's fight time runs towards its enrage.
+    void Update();
+    // Ends the fight display: the allies' bar leaves the overlay.
+    void RemoveRaidPanel();
+    // Raid experience; at most one raid level per call, none past level 10.
+    void AddExp(int32_t n);
 };
 
 }  // namespace tv

@@ -1,11 +1,42 @@
 #include "character/StateMgr.h"
 
+#include <cmath>
+#include <cstdlib>
+
+#include "character/Bar.h"
 #include "character/Char.h"
+#include "character/Enemy.h"
+#include "character/ItemMgr.h"
+#include "character/RaidMgr.h"
+#include "platform/Numbers.h"
+#include "shell/Main.h"
+#include "shell/SoundMgr.h"
+#include "talents/Talent.h"
+#include "talents/TalentMgr.h"
+#include "world/AchMgr.h"
+#include "world/MobInfo.h"
 #include "world/QuestInfo.h"
+#include "world/Zone.h"
+#include "world/ZoneMgr.h"
 
 namespace tv {
+namespace {
+
+void setText(const DisplayPtr& box, const char* name, const std::string& text) {
+    if (!box) return;
+    if (DisplayPtr t = box->child(name)) t->text = text;
+}
+
+// Writes a text only when it changed; an equal text is left alone, and a changed one reuses the field's room.
+void putText(DisplayObject* field, const std::string& text) {
+    if (field && field->text != text) field->text = text;
+}
+
+}  // namespace
 
 StateMgr::StateMgr(Main& main, Char& character) : mgr(main), char_(character) {
+    gameMode = "grind";
+    mstate = "combat";
     // The shop's item family follows the class the character has at this moment; a character about to be
     // loaded has none yet.
     if (char_.mclass == "Rogue")
@@ -14,8 +45,696 @@ StateMgr::StateMgr(Main& main, Char& character) : mgr(main), char_(character) {
         mtype = 2;
     else
         mtype = 0;
+
+    if (mgr.overlay) {
+        hb_ = mgr.overlay->child("hb");
+        if (hb_) damtb_ = hb_->child("damtb");
+        modePanel_ = mgr.overlay->child("modePanel");
+    }
+    modeOverlay = mgr.platform.make("IconOverlayAsset");
+    modeOverlay->scaleX = modeOverlay->scaleY = 2;
+    if (modePanel_) modePanel_->addChild(modeOverlay);
+    moveMode("grindb");
+    Idle();
+
+    restval = 0.25;
+    waitval = 0;
+    pullval = 1;
+    lootval = {true, true, true, true, true};
 }
 
 StateMgr::~StateMgr() = default;
+
+DisplayPtr StateMgr::makeBar(const char* fill, double x, double y) {
+    DisplayPtr b = Bar::Make(mgr.platform, "BarAsset", fill);
+    b->x = x;
+    b->y = y;
+    Bar::SetFill(*b, 0);
+    if (mgr.mainScreen) mgr.mainScreen->addChild(b);
+    return b;
+}
+
+void StateMgr::removeBar(DisplayPtr& bar) {
+    if (bar && bar->parent()) bar->parent()->removeChild(bar.get());
+    bar = nullptr;
+}
+
+// ---- The tick ----
+
+void StateMgr::Update() {
+    statref += 1;
+    totalTime += 1;
+    if (std::fmod(totalTime, 20) == 0) {
+        StatPanelUpdate();
+        char_.played += 1;
+    }
+
+    // The hit box hides on the 41st tick after its latest text.
+    if (hb_ && hb_->visible) {
+        hitDisplay += 1;
+        if (hitDisplay > 40) {
+            if (damtb_) damtb_->text.clear();
+            hb_->visible = false;
+            hitDisplay = 0;
+        }
+    }
+
+    if (statref >= 100) {
+        statref = 0;
+        if (DisplayPtr s = mgr.achScreen) {
+            setText(s, "deathstb", numText(char_.deaths));
+            setText(s, "killstb", numText(char_.kills));
+            setText(s, "reststb", numText(char_.rests));
+            setText(s, "hittb", numText(char_.hit));
+            setText(s, "takentb", numText(char_.taken));
+            setText(s, "duelstb", numText(char_.dwon) + ":" + numText(char_.dlost));
+            setText(s, "hourstb", numText(char_.played / 60 / 60).substr(0, 6));
+        }
+    }
+
+    if (mstate == "dead") ghostTick();
+
+    // Each branch is tested against the mode as it is by then: a branch that sets another mode lets that
+    // mode's branch run in the same tick.
+    if (!char_.dead && gameMode == "grind") {
+        checkRest();
+        if (mstate == "combat") StateCombat();
+        if (mstate == "rest") StateRest();
+    }
+    if (!char_.dead && gameMode == "idle") {
+        if (mstate == "combat") checkRest();
+        if (mstate == "rest") StateRest();
+        if (mstate == "market") UpdateMarket();
+        if (mstate == "travel") UpdateTravel();
+    }
+    if (!char_.dead && gameMode == "quest") {
+        checkRest();
+        if (mstate == "combat") StateCombat();
+        if (mstate == "rest") StateRest();
+        UpdateQuest();
+    }
+    if (!char_.dead && gameMode == "instance") {
+        checkRest();
+        if (mstate == "combat") StateCombat();
+        if (mstate == "rest") StateRest();
+    }
+
+    if (zone && zone->raid) {
+        UpdateRaid();
+        if (char_.rmgr && char_.rmgr->iraid > 0) char_.rmgr->Update();
+    }
+}
+
+void StateMgr::ghostTick() {
+    char_.ghostTime += 1;
+    idleDur += 1;
+    double limit = 1200;
+    Talent* res = char_.learnt("Resurrection");
+    const bool resurrection = res && res->CD <= 0;
+    if (resurrection) {
+        limit = 20;
+        if (char_.ghostTime == 20) res->CD = res->maxCD = 5400 - 360 * res->level;
+    }
+    if (Talent* wolf = char_.learnt("Ghost Wolf")) limit -= limit * wolf->level * 0.07;
+    if (char_.restBar) Bar::SetFill(*char_.restBar, char_.ghostTime / limit);
+    // Reaching or passing the limit revives: Ghost Wolf makes the limit a real number that the count may
+    // never equal.
+    if (char_.ghostTime >= limit) {
+        // A revival under Resurrection's limit always starts its cooldown, also when Ghost Wolf brought the
+        // limit below 20 ticks or Resurrection came off its cooldown after the 20th tick.
+        if (resurrection) res->CD = res->maxCD = 5400 - 360 * res->level;
+        char_.ghostTime = 0;
+        char_.hp = char_.hpMax;
+        char_.UpdateHP();
+        removeBar(char_.restBar);
+        mstate = "combat";
+        char_.dead = false;
+    }
+}
+
+void StateMgr::checkRest() {
+    const auto& e = char_.enemies;
+    if (!e[0] && !e[1] && !e[2] && char_.hp < restval * char_.hpMax) mstate = "rest";
+}
+
+void StateMgr::StateRest() {
+    if (char_.rmgr) char_.rmgr->RemoveRaidPanel();
+    idleDur += 1;
+    if (char_.restTime == 0) {
+        if (char_.hp <= std::ceil(char_.hpMax * 0.01)) mgr.amgr->AddAch("Rest with only 1% hp remaining");
+        removeBar(char_.restBar);
+        char_.restBar = makeBar("RestBarAsset", 300, 100);
+        Bar::SetText(*char_.restBar, "valtb", "Resting");
+        char_.restMaxTime = 400;
+        if (Talent* c = char_.learnt("Conjure")) char_.restMaxTime = toInt(400 * (1 - 0.09 * c->level));
+        const int32_t food = char_.imgr->UseFood();
+        if (food == 2) char_.restMaxTime = toInt(char_.restMaxTime * 0.5);
+        if (food == 1) char_.restMaxTime = toInt(char_.restMaxTime * 0.75);
+    }
+    char_.restTime += 1;
+    if (char_.restBar) Bar::SetFill(*char_.restBar, static_cast<double>(char_.restTime) / char_.restMaxTime);
+    if (char_.restTime >= char_.restMaxTime) {
+        char_.hitCount = 0;
+        char_.rage = 0;
+        char_.restTime = 0;
+        char_.hp = char_.hpMax;
+        char_.UpdateHP();
+        removeBar(char_.restBar);
+        mstate = "combat";
+        char_.rests = addSat(char_.rests, 1);
+    }
+}
+
+void StateMgr::StateCombat() {
+    auto& s = char_.enemies;
+    if (char_.tgt.expired()) {
+        getNextTgt();
+        if (s[0]) char_.tgt = s[0];
+        return;
+    }
+    // More enemies join only on every 400th display frame: during a burst, every tick of it rolls or none does.
+    if ((!s[1] || !s[2]) && gameMode != "instance" && mgr.frames % 400 == 0) {
+        double reduction = 0;
+        if (Talent* t = char_.learnt("Subtlety")) reduction = 0.04 * t->level;
+        if (Talent* t = char_.learnt("Cower")) reduction = 0.04 * t->level;
+        double p = zone ? zone->minLvl * 0.008 - reduction : 0;
+        if (p < 0) p = 0;
+        // The roll's draw is made whatever p is.
+        if (!s[1]) {
+            if (mgr.platform.rnd() < p) getNewTgt(1);
+        } else {
+            if (mgr.platform.rnd() + 0.2 < p) getNewTgt(2);
+        }
+    }
+}
+
+void StateMgr::shift(int32_t from, int32_t to) {
+    auto& s = char_.enemies;
+    std::shared_ptr<Enemy> e = std::move(s[static_cast<std::size_t>(from)]);
+    e->pos = to;
+    if (e->hpBar) e->hpBar->y = 150 + 50 * to;
+    s[static_cast<std::size_t>(to)] = std::move(e);
+}
+
+void StateMgr::getNextTgt() {
+    auto& s = char_.enemies;
+    // A dead enemy still sliding away keeps its place.
+    if (s[1] && !s[1]->dead) {
+        shift(1, 0);
+        if (s[2] && !s[2]->dead) shift(2, 1);
+        return;
+    }
+    if (s[2] && !s[2]->dead) {
+        shift(2, 0);
+        return;
+    }
+
+    getNewTgt(0);
+    if (pullval >= 2 && gameMode != "instance" && !s[1]) getNewTgt(1);
+    if (pullval >= 3 && gameMode != "instance" && !s[2]) getNewTgt(2);
+
+    // The openers; the slot is read again before each, since the first may kill.
+    if (!s[0]) return;
+    if (Talent* t = char_.learnt("Ambush")) {
+        const double a = std::floor(char_.agility * 0.1 * t->level);
+        std::shared_ptr<Enemy> e = s[0];
+        e->Damage(a);
+        char_.HitText("Ambush", a);
+        mgr.smgr->Ambush();
+    }
+    if (Talent* t = char_.learnt("Ravage"); t && s[0]) {
+        const double a = std::floor(char_.agility * 0.1 * t->level);
+        std::shared_ptr<Enemy> e = s[0];
+        e->Damage(a);
+        char_.HitText("Ravage", a);
+        mgr.smgr->Ambush();
+    }
+}
+
+void StateMgr::questEnemy(int32_t slot) {
+    MobInfo rec{quest->mob->name, quest->mob->drnm, quest->lvl};
+    auto e = std::make_shared<Enemy>(rec, slot, mgr);
+    e->tgt = char_.weak_from_this();
+    char_.enemies[static_cast<std::size_t>(slot)] = std::move(e);
+}
+
+void StateMgr::getNewTgt(int32_t slot) {
+    if (!zone) return;
+    auto& into = char_.enemies[static_cast<std::size_t>(slot)];
+    if (gameMode == "grind") {
+        if (char_.tmgr->Ready() && !char_.rmgr->infight) {
+            std::shared_ptr<MobInfo> rec = zone->GetMob(char_.level);
+            auto e = std::make_shared<Enemy>(*rec, slot, mgr);
+            e->tgt = char_.weak_from_this();
+            into = std::move(e);
+        }
+    } else if (gameMode == "instance") {
+        if (char_.tmgr->Ready()) {
+            std::shared_ptr<Enemy> e = zone->GetInstance(char_.level);
+            if (e) {
+                e->tgt = char_.weak_from_this();
+                into = std::move(e);
+            } else {
+                Idle();
+            }
+        }
+    } else if (gameMode == "quest") {
+        if (quest) {
+            if (quest->val >= quest->max && !quest->complete) {
+                // The kills are done: the walk back begins, faster with every mount.
+                mstate = "retquest";
+                quest->complete = true;
+                quest->val = 0;
+                quest->max = toInt(400 * std::pow(0.5, char_.mountlevel));
+            } else if (!quest->complete && char_.tmgr->Ready()) {
+                questEnemy(slot);
+            }
+        } else {
+            quest = zone->GetQuest();
+            if (quest) {
+                if (char_.tmgr->Ready()) questEnemy(slot);
+            } else {
+                // The zone's quests are used up.
+                Idle();
+                char_.FactionAch();
+                mgr.amgr->AddAch(zone->zname + " Quests Complete");
+                mgr.Save();
+                Grind();
+            }
+        }
+    }
+}
+
+void StateMgr::UpdateQuest() {
+    if (quest && !char_.questBar) {
+        char_.questBar = makeBar("QuestBarAsset", 300, 70);
+        std::string title = "Kill ";
+        appendInt(title, quest->max);
+        title += ' ';
+        title += quest->mob->name;
+        Bar::SetText(*char_.questBar, "toptb", title);
+    }
+    if (quest && !quest->complete) {
+        DisplayObject& bar = *char_.questBar;
+        Bar::SetFill(bar, static_cast<double>(quest->val) / quest->max);
+        text_ = "Kill ";
+        appendInt(text_, quest->max);
+        text_ += ' ';
+        text_ += quest->mob->name;
+        putText(Bar::Text(bar, "toptb"), text_);
+        text_.clear();
+        appendInt(text_, quest->val);
+        text_ += '/';
+        appendInt(text_, quest->max);
+        putText(Bar::Text(bar, "valtb"), text_);
+    } else if (quest) {
+        DisplayObject& bar = *char_.questBar;
+        quest->val += 1;
+        Bar::SetFill(bar, static_cast<double>(quest->val) / quest->max);
+        if (DisplayObject* v = Bar::Text(bar, "valtb"); v && v->text != "Returning Quest") v->text = "Returning Quest";
+        if (quest->val >= quest->max) {
+            zone->questsComplete += 1;
+            if (modePanel_) setText(modePanel_, "qtb", numText(zone->questsComplete) + "/" + numText(zone->questNum));
+            mstate = "combat";
+            const double r = 15 * std::floor(quest->lvl * quest->lvl / 2 + 10);
+            char_.xp = toInt(char_.xp + r);
+            xpCalc += r;
+            if (char_.xp >= char_.nextlvl) {
+                char_.xp -= char_.nextlvl;
+                char_.levelUp();
+            }
+            if (char_.xpBar) {
+                Bar::SetFill(*char_.xpBar, static_cast<double>(char_.xp) / char_.nextlvl);
+                Bar::SetText(*char_.xpBar, "valtb",
+                             numText(static_cast<double>(char_.xp) / char_.nextlvl * 100).substr(0, 4) + "% XP");
+            }
+            quest = nullptr;
+            mgr.Save();
+        }
+    }
+    if (!quest && char_.questBar) removeBar(char_.questBar);
+}
+
+void StateMgr::Die() {
+    // A rest under way ends here, its bar with it, also one left on screen by a trip to the market: the
+    // escape starts a rest of its own, and the ghost takes the bar's place.
+    removeBar(char_.restBar);
+    char_.restTime = 0;
+
+    Talent* vanish = char_.learnt("Vanish");
+    Talent* feign = char_.learnt("Feign Death");
+    if (vanish && vanish->CD <= 0) {
+        vanish->CD = vanish->maxCD = 5400 - 420 * vanish->level;
+        char_.hp = 1;
+        mstate = "rest";
+        mgr.smgr->Vanish();
+    } else if (feign && feign->CD <= 0) {
+        feign->CD = feign->maxCD = 5400 - 420 * feign->level;
+        char_.hp = 1;
+        mstate = "rest";
+    } else {
+        char_.hitCount = 0;
+        char_.rage = 0;
+        char_.hp = 0;
+        char_.restBar = makeBar("RestBarAsset", 300, 100);
+        Bar::SetText(*char_.restBar, "valtb", "Ghost");
+        char_.deaths = addSat(char_.deaths, 1);
+        mstate = "dead";
+        char_.dead = true;
+    }
+    ClearEnemies();
+}
+
+void StateMgr::ClearEnemies() {
+    auto& s = char_.enemies;
+    auto drop = [](std::shared_ptr<Enemy>& e) {
+        if (e->hpBar && e->hpBar->parent()) e->hpBar->parent()->removeChild(e->hpBar.get());
+        e = nullptr;
+    };
+    if (!char_.tgt.expired()) {
+        char_.tgt.reset();
+        if (s[0]) {
+            if (s[0]->duel) char_.dlost = addSat(char_.dlost, 1);
+            drop(s[0]);
+        }
+    }
+    if (s[1]) drop(s[1]);
+    if (s[2]) drop(s[2]);
+}
+
+void StateMgr::StatPanelUpdate() {
+    DisplayPtr panel = mgr.statPanel;
+    if (!panel) return;
+    const double t = totalTime;
+    std::string title, value;
+    switch (statsPos) {
+        case 0:
+            title = "Damage Per Second";
+            value = numText(dmgCalc / (t / 20)).substr(0, 6);
+            break;
+        case 1: {
+            title = "Experience Per Second";
+            const double v = xpCalc / (t / 20) / char_.nextlvl * 100;
+            const std::string n = numText(v);
+            // Below 1 % the leading zero is dropped.
+            value = "%" + (v < 1 ? (n.size() > 1 ? n.substr(1, 5) : std::string()) : n.substr(0, 5));
+            break;
+        }
+        case 2:
+            title = "Hours Until Levelup";
+            value = numText((char_.nextlvl - char_.xp) / (xpCalc / (t / 72000))).substr(0, 6);
+            break;
+        case 3:
+            title = "Kills Per Minute";
+            value = numText(kCalc / (t / 1200)).substr(0, 6);
+            break;
+        case 4:
+            title = "Time Spent Inactive";
+            value = "%" + numText(100 * idleDur / t).substr(0, 5);
+            break;
+        default: return;
+    }
+    setText(panel, "ttb", title);
+    setText(panel, "valtb", value);
+}
+
+void StateMgr::UpdateRaid() {
+    RaidMgr& rm = *char_.rmgr;
+    if (!char_.questBar && rm.iraid == 0) {
+        char_.questBar = makeBar("QuestBarAsset", 300, 70);
+        std::string title = "Clear ";
+        appendInt(title, rm.trashMax);
+        title += " enemies";
+        Bar::SetText(*char_.questBar, "toptb", title);
+    } else if (rm.iraid == 0) {
+        Bar::SetFill(*char_.questBar, static_cast<double>(rm.trashCount) / rm.trashMax);
+        text_.clear();
+        appendInt(text_, rm.trashCount);
+        text_ += '/';
+        appendInt(text_, rm.trashMax);
+        putText(Bar::Text(*char_.questBar, "valtb"), text_);
+    } else if (rm.infight) {
+        // The fight's rage and enrage bars come with the raid dialog that starts the fight.
+    } else {
+        removeBar(char_.questBar);
+        removeBar(char_.timerBar);
+    }
+}
+
+void StateMgr::moveMode(const char* button) {
+    if (!modePanel_ || !modeOverlay) return;
+    if (DisplayPtr b = modePanel_->child(button)) {
+        modeOverlay->x = b->x;
+        modeOverlay->y = b->y;
+    }
+}
+
+// ---- What the player asks of the character from the overlay.
+
+namespace {
+
+void removeFromParent(const DisplayPtr& o) {
+    if (o && o->parent()) o->parent()->removeChild(o.get());
+}
+
+// Panels that stay made: shown only from off the stage, hidden only from on it, so a second press never
+// pushes a panel further away.
+void showPanel(const DisplayPtr& panel) {
+    if (panel && panel->x > 800) Main::show(*panel);
+}
+void hidePanel(const DisplayPtr& panel) {
+    if (panel && panel->x < 1000) Main::hide(*panel);
+}
+
+}  // namespace
+
+double StateMgr::byMount(double ticks) const { return ticks * std::pow(0.5, char_.mountlevel); }
+
+void StateMgr::setMode(const char* mode, const char* button) {
+    if (modeLock) return;
+    gameMode = mode;
+    if (!modeOverlay) return;
+    DisplayPtr panel = mgr.overlay ? mgr.overlay->child("modePanel") : nullptr;
+    if (DisplayPtr b = panel ? panel->child(button) : nullptr) {
+        modeOverlay->x = b->x;
+        modeOverlay->y = b->y;
+    }
+}
+
+void StateMgr::Idle() {
+    if (modeLock) return;
+    setMode("idle", "idleb");
+    char_.rage = 0;
+    char_.hitCount = 0;
+}
+
+void StateMgr::Grind() { setMode("grind", "grindb"); }
+void StateMgr::Quest() { setMode("quest", "questb"); }
+void StateMgr::Instance() { setMode("instance", "instanceb"); }
+
+void StateMgr::RunAway() {
+    if (char_.dead || mstate != "combat") return;
+    Idle();
+    mstate = "rest";
+    ClearEnemies();
+}
+
+void StateMgr::Market() {
+    if (char_.dead || mstate == "market") return;
+    ClearWindows();
+    mstate = "market";
+    Idle();
+    modeLock = true;
+    ClearEnemies();
+    DisplayPtr panel = mgr.platform.make(bank ? "BankPanelAsset" : "MarketPanelAsset");
+    panel->name = bank ? "bankPanel" : "marketPanel";
+    panel->x = 390;
+    panel->y = 155;
+    if (!bank) panel->at("ctab").visible = false;
+    mgr.market = panel;
+}
+
+void StateMgr::UpdateMarket() {
+    if (!mgr.market || mgr.market->parent()) return;
+    DisplayPtr& bar = char_.travelBar;
+    if (!bar) {
+        bar = Bar::Make(mgr.platform, "BarAsset", "QuestBarAsset");
+        bar->name = "travelBar";
+        bar->x = 300;
+        bar->y = 130;
+        Bar::SetText(*bar, "valtb", bank ? "Travel To Bank" : "Travel To Market");
+        bar->props["time"] = 0.0;
+        bar->props["timeMax"] = byMount(10);
+        Bar::SetFill(*bar, 0);
+        if (mgr.mainScreen) mgr.mainScreen->addChild(bar);
+        return;
+    }
+    const double time = bar->num("time") + 1;
+    const double timeMax = bar->num("timeMax");
+    bar->props["time"] = time;
+    Bar::SetFill(*bar, time / timeMax);
+    if (time < timeMax) return;
+    removeFromParent(bar);
+    bar = nullptr;
+    if (bank)
+        OpenBank();
+    else
+        OpenMarket();
+}
+
+void StateMgr::Travel() {
+    // A ghost that set off would never revive (the ghost timer runs only while dead), and a trip under way
+    // would lose its panel.
+    if (char_.dead || mstate == "market") return;
+    mstate = "travel";
+}
+
+void StateMgr::Map() {
+    if (mstate == "market" || mstate == "dead" || mstate == "rest") return;
+    DisplayPtr wm = mgr.worldMap;
+    if (!wm) return;
+    wm->at("nextb").visible = false;
+    showPanel(wm);
+    if (mgr.zmgr) mgr.zmgr->SetQ();
+    Idle();
+    ClearEnemies();
+}
+
+void StateMgr::MapDone() {
+    if (DisplayPtr wm = mgr.worldMap) {
+        Main::hide(*wm);
+        removeFromParent(wm->obj("travelBar"));
+        wm->props.erase("travelBar");
+        wm->props.erase("newZone");
+    }
+    mstate = "combat";
+}
+
+void StateMgr::MapNext() {
+    tipnum = (tipnum + 1) % 16;
+    if (mgr.worldMap) mgr.worldMap->at("tiptb").text = tips[static_cast<std::size_t>(tipnum)];
+}
+
+void StateMgr::UpdateTravel() {
+    DisplayPtr wm = mgr.worldMap;
+    Zone** chosen = wm ? wm->prop<Zone*>("newZone") : nullptr;
+    if (!chosen || !*chosen) return;
+    Zone& to = **chosen;
+    DisplayPtr bar = wm->obj("travelBar");
+    if (!bar) {
+        bar = Bar::Make(mgr.platform, "BarAsset", "QuestBarAsset");
+        bar->name = "travelBar";
+        bar->x = 495;
+        bar->y = 15;
+        Bar::SetText(*bar, "valtb", "Traveling");
+        bar->props["time"] = 0.0;
+        wm->addChild(bar);
+        wm->props["travelBar"] = bar;
+        if (char_.mountlevel > 0) mgr.amgr->AddAch("Purchase a mount");
+        const Zone& from = zone ? *zone : to;
+        const double dx = std::abs(to.zx - from.zx);
+        const double dy = std::abs(to.zy - from.zy);
+        bar->props["timeMax"] = byMount(300 + dx * 10 + dy * 20);
+        Bar::SetFill(*bar, 0);
+        tipnum = drawIndex(16, mgr.platform.rnd());
+        wm->at("tiptb").text = tips[static_cast<std::size_t>(tipnum)];
+        wm->at("nextb").visible = true;
+        return;
+    }
+    const double time = bar->num("time") + 1;
+    const double timeMax = bar->num("timeMax");
+    bar->props["time"] = time;
+    Bar::SetFill(*bar, time / timeMax);
+    if (time < timeMax) return;
+    char_.SetZone(to);
+    quest = nullptr;
+    removeFromParent(char_.questBar);
+    char_.questBar = nullptr;
+    MapDone();
+    Quest();
+}
+
+void StateMgr::OpenMarket() {
+    if (!mgr.market) return;
+    SettingsDone();
+    if (mgr.overlay) mgr.overlay->addChild(mgr.market);
+    mgr.market->at("db").on(PointerType::Release, [this](const PointerEvent& e) { MarketDone(e); });
+}
+
+void StateMgr::OpenBank() {
+    if (!mgr.market) return;
+    SettingsDone();
+    if (mgr.overlay) mgr.overlay->addChild(mgr.market);
+    mgr.market->at("db").on(PointerType::Release, [this](const PointerEvent& e) { BankDone(e); });
+}
+
+void StateMgr::MarketDone(const PointerEvent&) {
+    if (!mgr.market) return;
+    DisplayPtr panel = mgr.market;  // held: the handler that runs this may belong to the panel
+    removeFromParent(panel);
+    mgr.market = nullptr;
+    mstate = "combat";
+    modeLock = false;
+}
+
+void StateMgr::BankDone(const PointerEvent&) {
+    if (!mgr.market) return;
+    DisplayPtr panel = mgr.market;
+    removeFromParent(panel);
+    mgr.market = nullptr;
+    mstate = "combat";
+    bank = false;
+    modeLock = false;
+}
+
+void StateMgr::ClearWindows() {
+    SettingsDone();
+    TalentsDone();
+    SaveDone();
+    DuelCancel();
+    StatsDone();
+    ArmorDone();
+    MoreDone();
+}
+
+void StateMgr::SettingsDone(const PointerEvent&) {
+    removeFromParent(mgr.setPanel);
+    mgr.setPanel = nullptr;
+}
+
+void StateMgr::Talents() {
+    if (mstate == "market") return;
+    ClearWindows();
+    showPanel(mgr.talentPanel);
+}
+
+void StateMgr::TalentsDone() { hidePanel(mgr.talentPanel); }
+
+void StateMgr::SaveDone(const PointerEvent&) { hidePanel(mgr.savePanel); }
+
+void StateMgr::DuelCancel(const PointerEvent&) {
+    removeFromParent(mgr.duel);
+    mgr.duel = nullptr;
+}
+
+void StateMgr::Stats() {
+    if (mstate == "market") return;
+    ClearWindows();
+    showPanel(mgr.statPanel);
+}
+
+void StateMgr::StatsDone(const PointerEvent&) { hidePanel(mgr.statPanel); }
+
+void StateMgr::ArmorDone(const PointerEvent&) { hidePanel(mgr.armorPanel); }
+
+void StateMgr::More() {
+    if (mstate == "market") return;
+    ClearWindows();
+    showPanel(mgr.overlay ? mgr.overlay->child("otherPanel") : nullptr);
+}
+
+void StateMgr::MoreDone() { hidePanel(mgr.overlay ? mgr.overlay->child("otherPanel") : nullptr); }
+
+// ---- end of the player's requests
 
 }  // namespace tv

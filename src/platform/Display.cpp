@@ -257,4 +257,14 @@ void Stage::deactivate() {
     if (onDeactivate) guarded(onDeactivate);
 }
 
+bool Stage::close() {
+    if (!onClose) return false;
+    bool done = false;
+    guarded([&] {
+        onClose();
+        done = true;
+    });
+    return done;
+}
+
 }  // namespace tv

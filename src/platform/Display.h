@@ -153,6 +153,9 @@ public:
     std::function<void()> onFrame;
     std::function<void()> onActivate, onDeactivate;
     std::function<void(const KeyEvent&)> onKeyDown, onKeyUp;
+    // The player closes the window. When the game has registered a handler, closing is the game's to finish
+    // (it ends the app itself); without one the app ends at once.
+    std::function<void()> onClose;
 
     // Input from the app or a test.
     void pointerMove(double sx, double sy);
@@ -165,6 +168,9 @@ public:
     void frame();
     void activate();
     void deactivate();
+    // The window's close request: runs onClose and gives true; gives false when no handler is registered or
+    // the handler failed (logged), and the caller should then end the app itself.
+    bool close();
 
     // The topmost visible object whose shape or text lies under the stage point, or none.
     DisplayObject* hitTest(double sx, double sy) const;

@@ -52,6 +52,27 @@ int RecordingAudio::count(const std::string& symbol) const {
     return n;
 }
 
+std::vector<unsigned char> RecordingPictures::jpeg(const DisplayObject& screen) {
+    PictureSize size = drawnSize(screen);
+    drawn.push_back({screen.name, size});
+    if (fail) return {};
+    auto hi = [](int v) { return static_cast<unsigned char>((v >> 8) & 0xFF); };
+    auto lo = [](int v) { return static_cast<unsigned char>(v & 0xFF); };
+    return {0xFF, 0xD8, hi(size.w), lo(size.w), hi(size.h), lo(size.h), 0xFF, 0xD9};
+}
+
+bool MemoryFileWriter::write(const std::string& path, const std::vector<unsigned char>& bytes) {
+    ++writes;
+    if (fail) return false;
+    files[path] = bytes;
+    return true;
+}
+
+void RecordingPortalLoader::load(const std::string& url, std::function<void(const PortalLoad&)> complete) {
+    if (failToStart) throw std::runtime_error("the portal client's loading cannot start");
+    loads.push_back({url, std::move(complete)});
+}
+
 HeadlessPlatform::HeadlessPlatform() {
     setDebugLogSink([this](const std::string& line) { log.push_back(line); });
     library.loadFolder(assetFolder() + "/symbols");

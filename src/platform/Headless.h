@@ -58,13 +58,73 @@ public:
     int count(const std::string& symbol) const;
 };
 
-// Records the URLs asked for; sends nothing.
+// Records the URLs asked for; sends nothing. A test answers a fetch by calling its `done`.
 class RecordingHttp : public Http {
 public:
+    struct Fetch {
+        std::string url;
+        FetchLimits limits;
+        std::function<void(FetchResult)> done;
+    };
     std::vector<std::string> urls;  // every GET, in order
+    std::vector<Fetch> fetches;     // every fetch, in order
     int polls = 0;
     void get(const std::string& url) override { urls.push_back(url); }
+    void fetch(const std::string& url, const FetchLimits& limits, std::function<void(FetchResult)> done) override {
+        fetches.push_back({url, limits, std::move(done)});
+    }
     void poll() override { ++polls; }
+};
+
+// Records the texts and files handed to the device; sends and shares nothing.
+class RecordingDevice : public DeviceExtension {
+public:
+    struct Share {
+        std::string path, caption;
+    };
+    std::vector<std::string> sms;  // every SMS text, in order
+    std::vector<Share> shares;     // every share, in order
+    void sendSms(const std::string& text) override { sms.push_back(text); }
+    void share(const std::string& path, const std::string& caption) override { shares.push_back({path, caption}); }
+};
+
+// Records the screens drawn and answers with a stand-in JPEG (its start and end marks around the drawn
+// size), or with nothing when `fail` is set.
+class RecordingPictures : public PictureMaker {
+public:
+    struct Drawn {
+        std::string name;
+        PictureSize size;
+    };
+    std::vector<Drawn> drawn;
+    std::string documents = "/headless/Documents";  // empty: the device has no documents folder
+    bool fail = false;
+    std::vector<unsigned char> jpeg(const DisplayObject& screen) override;
+    std::string documentsFolder() override { return documents; }
+};
+
+// Files kept in memory, by full path; with `fail` set, no write succeeds.
+class MemoryFileWriter : public FileWriter {
+public:
+    std::map<std::string, std::vector<unsigned char>> files;
+    int writes = 0;  // writes asked for, failed ones included
+    bool fail = false;
+    bool write(const std::string& path, const std::vector<unsigned char>& bytes) override;
+};
+
+// Records the domains allowed and the loads started; a test completes a load by calling its `complete`.
+// With `failToStart` set, load() throws as a loader that cannot start would.
+class RecordingPortalLoader : public PortalLoader {
+public:
+    struct Load {
+        std::string url;
+        std::function<void(const PortalLoad&)> complete;
+    };
+    std::vector<std::string> domains;
+    std::vector<Load> loads;
+    bool failToStart = false;
+    void allowDomain(const std::string& domain) override { domains.push_back(domain); }
+    void load(const std::string& url, std::function<void(const PortalLoad&)> complete) override;
 };
 
 class HeadlessPlatform : public Platform {
@@ -80,6 +140,10 @@ public:
     Audio& audio() override { return sounds; }
     StoreProvider& stores() override { return store; }
     Http& http() override { return requests; }
+    DeviceExtension& device() override { return extension; }
+    PictureMaker& pictures() override { return pictureMaker; }
+    FileWriter& files() override { return written; }
+    PortalLoader& portal() override { return portalLoader; }
     void exit() override { ++exits; }
 
     ManualClock clk;
@@ -87,6 +151,10 @@ public:
     RecordingAudio sounds;
     MemoryStoreProvider store;
     RecordingHttp requests;  // the web requests asked for (none is sent)
+    RecordingDevice extension;          // the SMS texts and shares handed to the device
+    RecordingPictures pictureMaker;     // the screens drawn into pictures
+    MemoryFileWriter written;           // the files written
+    RecordingPortalLoader portalLoader; // the portal client's loads
     SymbolLibrary library;
     std::vector<std::string> log;  // debug log lines
     int exits = 0;

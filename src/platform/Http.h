@@ -1,7 +1,9 @@
 #pragma once
-// Outgoing web requests. The game sends only fire-and-forget GETs: nothing of the reply is read, and a
-// request never holds up the frame. The desktop app sends them with libcurl (CurlHttp), tests record them
-// (RecordingHttp in the headless platform).
+// Outgoing web requests. The game sends fire-and-forget GETs (nothing of the reply is read) and, for the
+// portal client, fetches whose reply is handed back; a request never holds up the frame. The desktop app
+// sends them with libcurl (CurlHttp), tests record them (RecordingHttp in the headless platform).
+#include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,11 +11,29 @@
 
 namespace tv {
 
+// What a fetch may cost: the reply's body is cut off (and the fetch failed) beyond maxBytes.
+struct FetchLimits {
+    std::size_t maxBytes = 1u << 20;
+    long connectTimeoutMs = 5000;
+    long totalTimeoutMs = 10000;
+};
+
+struct FetchResult {
+    bool ok = false;        // a whole reply arrived, within the limits (of any status)
+    long status = 0;        // its HTTP status
+    bool verified = false;  // it came over TLS from a server whose certificate and name were verified
+    std::string body;
+    std::string error;      // why not ok
+};
+
 class Http {
 public:
     virtual ~Http() = default;
     // Starts one GET of `url` and forgets it. Failures go to the debug log only.
     virtual void get(const std::string& url) = 0;
+    // Starts one GET of `url` whose outcome, success or failure, is handed to `done` from a later poll(),
+    // never from inside fetch() itself.
+    virtual void fetch(const std::string& url, const FetchLimits& limits, std::function<void(FetchResult)> done) = 0;
     // Moves the requests in flight along; the frame loop calls it once per frame.
     virtual void poll() = 0;
 };

@@ -1,12 +1,16 @@
 #include "shell/Main.h"
 
 #include <cmath>
+#include <cstdio>
+#include <stdexcept>
 
 #include "character/Char.h"
 #include "character/StateMgr.h"
 #include "platform/DebugLog.h"
+#include "platform/Numbers.h"
 #include "shell/SoundMgr.h"
 #include "world/AchMgr.h"
+#include "world/Zone.h"
 #include "world/ZoneMgr.h"
 
 namespace tv {
@@ -24,6 +28,7 @@ Main::~Main() {
     st.onFrame = nullptr;
     st.onActivate = st.onDeactivate = nullptr;
     st.onKeyDown = st.onKeyUp = nullptr;
+    st.onClose = nullptr;
     platform.onProgress = nullptr;
     platform.onLoaded = nullptr;
 }
@@ -49,6 +54,14 @@ DisplayPtr Main::addScreen(const std::string& field, const std::string& symbol, 
 
 void Main::Construct() {
     masterVer = 7;
+    try {
+        startPortal();
+    } catch (const std::exception& e) {
+        debugLog(std::string("Portal client: loading could not start: ") + e.what());
+    } catch (...) {
+        debugLog("Portal client: loading could not start");
+    }
+    fileStream = &platform.files();
     loading = false;
 
     names = platform.stores().open("names");
@@ -162,6 +175,8 @@ void Main::Init() {
     st.onDeactivate = [this] { onDeactivate(); };
     st.onKeyUp = [this](const KeyEvent& e) { KeyUp(e); };
     st.onKeyDown = [this](const KeyEvent& e) { KeyDown(e); };
+    st.onClose = [this] { Exit(); };
+    WireOverlay();
 }
 
 void Main::onActivate() {}
@@ -231,7 +246,76 @@ void Main::SaveAchComplete() {
 }
 
 void Main::Shout() {
-    // The picture and its sharing go through the device extension, which this build does not have yet.
+    std::string path;
+    try {
+        path = SaveImage(*achScreen);
+    } catch (const std::exception& e) {
+        debugLog(std::string("The picture was not shared: ") + e.what());
+        return;
+    }
+    platform.device().share(path, "Brag!");
+}
+
+std::string Main::SaveImage(DisplayObject& screen) {
+    std::vector<unsigned char> bytes = platform.pictures().jpeg(screen);
+    if (bytes.empty()) throw std::runtime_error("the picture of " + screen.name + " could not be made");
+    std::string docs = platform.pictures().documentsFolder();
+    if (docs.empty()) throw std::runtime_error("there is no documents folder");
+    std::string path = docs + "/Android/data/" + PackageId + "/ach.jpg";
+    if (!fileStream || !fileStream->write(path, bytes)) throw std::runtime_error("cannot write " + path);
+    debugLog(path);
+    return path;
+}
+
+void Main::Invite() {
+    // The panel closes whether or not the message goes out; what becomes of it is the device's affair.
+    try {
+        platform.device().sendSms(std::string("Join me playing Tolvaren: ") + StorePage);
+    } catch (const std::exception& e) {
+        debugLog(std::string("Invitation SMS failed: ") + e.what());
+    }
+    InviteDone();
+}
+
+void Main::InviteDone() {
+    if (invitePanel) hide(*invitePanel);
+}
+
+void Main::startPortal() {
+    std::string address;
+    auto given = platform.parameters.find("pendralux_api_path");
+    if (given != platform.parameters.end() && !given->second.empty()) address = given->second;
+    else address = PortalDefault;
+    if (address.empty()) {
+        debugLog("Portal client: no address given and none set by default; not loaded");
+        return;
+    }
+    PortalLoader& loader = platform.portal();
+    loader.allowDomain(hostOf(address));
+    std::weak_ptr<bool> alive = alive_;
+    loader.load(address, [this, alive](const PortalLoad& e) {
+        if (alive.lock()) loadComplete(e);
+    });
+    // Where the loaded module would show: the application object's own display, beneath every screen.
+    auto holder = std::make_shared<DisplayObject>();
+    holder->name = "pendraluxLoader";
+    self->addChild(holder);
+}
+
+void Main::loadComplete(const PortalLoad& e) {
+    if (!e.authenticated || !e.content) {
+        debugLog("Portal client: the server was not authenticated; the module is not run");
+        return;
+    }
+    pendralux = e.content;
+    // Nothing of the connection is read back, and a portal that fails must not take the game with it.
+    try {
+        pendralux->services().connect();
+    } catch (const std::exception& x) {
+        debugLog(std::string("Portal client: connect failed: ") + x.what());
+    } catch (...) {
+        debugLog("Portal client: connect failed");
+    }
 }
 
 void Main::showChoice() {
@@ -291,6 +375,327 @@ void Main::Travel(Zone& zone) {
     worldMap->props["newZone"] = &zone;
     if (player && player->stmgr) player->stmgr->Travel();
 }
+
+// ---- The overlay's controls.
+
+namespace {
+
+// A control below `root` by its path of names; a missing one is logged and answered with a detached object.
+DisplayObject& control(DisplayObject& root, const std::string& path) {
+    DisplayObject* o = &root;
+    std::size_t from = 0;
+    while (from <= path.size()) {
+        std::size_t to = path.find('/', from);
+        if (to == std::string::npos) to = path.size();
+        o = &o->at(path.substr(from, to - from));
+        from = to + 1;
+    }
+    return *o;
+}
+
+int64_t daysFromCivil(int64_t y, int64_t m, int64_t d) {
+    y -= m <= 2;
+    const int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const int64_t yoe = y - era * 400;
+    const int64_t doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+    const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + doe - 719468;
+}
+
+void civilFromDays(int64_t z, int64_t& y, int64_t& m, int64_t& d) {
+    z += 719468;
+    const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+    const int64_t doe = z - era * 146097;
+    const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const int64_t mp = (5 * doy + 2) / 153;
+    d = doy - (153 * mp + 2) / 5 + 1;
+    m = mp < 10 ? mp + 3 : mp - 9;
+    y = yoe + era * 400 + (m <= 2);
+}
+
+// A moment as the player's local date and time, "2024-03-05 18:30". The clock gives the local time only for
+// now, so the moment takes today's offset from universal time.
+std::string localDateTime(Clock& clock, double ms) {
+    constexpr double dayMs = 86400000.0;
+    if (!std::isfinite(ms) || std::fabs(ms) > 8.64e15) return numText(ms);
+    const LocalDateTime n = clock.localNow();
+    const double localNowMs = static_cast<double>(daysFromCivil(n.year, n.month, n.day)) * dayMs +
+                              ((n.hour * 60.0 + n.minute) * 60 + n.second) * 1000;
+    const double nowMs = clock.nowMs();
+    double offset = std::isfinite(nowMs) ? std::round((localNowMs - std::floor(nowMs / 1000) * 1000) / 60000) * 60000 : 0;
+    if (!(std::fabs(offset) <= dayMs)) offset = 0;
+    const double local = ms + offset;
+    const double days = std::floor(local / dayMs);
+    const int64_t minutes = static_cast<int64_t>(std::floor((local - days * dayMs) / 60000));
+    int64_t y, m, d;
+    civilFromDays(static_cast<int64_t>(days), y, m, d);
+    char buf[128];
+    std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld %02lld:%02lld", static_cast<long long>(y),
+                  static_cast<long long>(m), static_cast<long long>(d), static_cast<long long>(minutes / 60),
+                  static_cast<long long>(minutes % 60));
+    return buf;
+}
+
+}  // namespace
+
+void Main::Tip(const std::string& text) {
+    if (overlay) overlay->at("motb").text = text;
+}
+
+void Main::WireOverlay() {
+    if (!overlay) return;
+    using Handler = void (Main::*)(const PointerEvent&);
+    auto on = [this](DisplayObject& o, PointerType type, Handler fn) {
+        o.on(type, [this, fn](const PointerEvent& e) { (this->*fn)(e); });
+    };
+    DisplayObject& ov = *overlay;
+    on(ov.at("actb"), PointerType::Release, &Main::Act);
+    on(ov.at("modeb"), PointerType::Release, &Main::Mode);
+    on(ov.at("itemb"), PointerType::Release, &Main::Item);
+
+    struct Wiring {
+        const char* path;
+        Handler press, over;
+    };
+    const Wiring controls[] = {
+        {"actionPanel/runawayb", &Main::RunAway, &Main::RunAwayOver},
+        {"modePanel/grindb", &Main::Grind, &Main::GrindOver},
+        {"modePanel/idleb", &Main::Idle, &Main::IdleOver},
+        {"modePanel/questb", &Main::Quest, &Main::QuestOver},
+        {"modePanel/instanceb", &Main::Instance, &Main::InstanceOver},
+        {"otherPanel/achb", &Main::Achievements, &Main::AchievementsOver},
+        {"actionPanel/marketb", &Main::Market, &Main::MarketOver},
+        {"actionPanel/bankb", &Main::Bank, &Main::BankOver},
+        {"otherPanel/settingsb", &Main::Settings, &Main::SettingsOver},
+        {"otherPanel/exitb", &Main::Exit, &Main::ExitOver},
+        {"actionPanel/mapb", &Main::Map, &Main::MapOver},
+        {"actionPanel/talentsb", &Main::Talents, &Main::TalentsOver},
+        {"actionPanel/moreb", &Main::More, &Main::MoreOver},
+        {"actionPanel/helpb", &Main::Help, &Main::HelpOver},
+        {"otherPanel/raidb", &Main::Raid, &Main::RaidOver},
+        {"actionPanel/armorb", &Main::Armor, &Main::ArmorOver},
+        {"otherPanel/statsb", &Main::Stats, &Main::StatOver},
+        {"otherPanel/mailb", &Main::Mail, &Main::MailOver},
+        {"otherPanel/saveb", &Main::SaveGame, &Main::SaveOver},
+        {"otherPanel/soundb", &Main::SoundToggle, &Main::SoundToggleOver},
+        {"stats", nullptr, &Main::StatsOver},
+    };
+    for (const Wiring& w : controls) {
+        DisplayObject& o = control(ov, w.path);
+        if (w.press) on(o, PointerType::Release, w.press);
+        on(o, PointerType::Over, w.over);
+        // The Exit button alone has no pointer-out handler.
+        if (w.press != &Main::Exit) on(o, PointerType::Out, &Main::MouseOut);
+    }
+    on(control(ov, "otherPanel/cancelb"), PointerType::Release, &Main::MoreDone);
+    if (worldMap) {
+        on(worldMap->at("cancelb"), PointerType::Release, &Main::MapDone);
+        on(worldMap->at("nextb"), PointerType::Release, &Main::MapNext);
+    }
+    if (talentPanel) on(talentPanel->at("cancelb"), PointerType::Release, &Main::TalentsDone);
+
+    // Play starts on the action tab.
+    ov.at("actb").visible = false;
+    ov.at("modePanel").visible = false;
+    ov.at("itemPanel").visible = false;
+}
+
+namespace {
+struct TabView {
+    bool action, mode, item;
+};
+void showTab(DisplayObject& ov, TabView v) {
+    ov.at("actionPanel").visible = v.action;
+    ov.at("modePanel").visible = v.mode;
+    ov.at("itemPanel").visible = v.item;
+    ov.at("actb").visible = !v.action;
+    ov.at("modeb").visible = !v.mode;
+    ov.at("itemb").visible = !v.item;
+}
+}  // namespace
+
+void Main::Act(const PointerEvent&) {
+    if (overlay) showTab(*overlay, {true, false, false});
+}
+void Main::Mode(const PointerEvent&) {
+    if (overlay) showTab(*overlay, {false, true, false});
+}
+void Main::Item(const PointerEvent&) {
+    if (overlay) showTab(*overlay, {false, false, true});
+}
+
+namespace {
+StateMgr* stateOf(const std::shared_ptr<Char>& c) { return c && c->stmgr ? c->stmgr.get() : nullptr; }
+}  // namespace
+
+void Main::RunAway(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->RunAway(); }
+void Main::Grind(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Grind(); }
+void Main::Idle(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Idle(); }
+void Main::Quest(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Quest(); }
+void Main::Instance(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Instance(); }
+void Main::Map(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Map(); }
+void Main::MapDone(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->MapDone(); }
+void Main::MapNext(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->MapNext(); }
+void Main::Talents(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Talents(); }
+void Main::More(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->More(); }
+void Main::MoreDone(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->MoreDone(); }
+void Main::Stats(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Stats(); }
+
+void Main::TalentsDone(const PointerEvent&) {
+    if (StateMgr* st = stateOf(player)) st->TalentsDone();
+    Save();
+}
+
+void Main::Market(const PointerEvent&) {
+    if (StateMgr* st = stateOf(player)) st->Market();
+    Item();
+}
+
+void Main::Bank(const PointerEvent&) {
+    if (StateMgr* st = stateOf(player)) {
+        if (st->mstate != "market") {
+            // A refused trip (the character is dead) must not leave the next Market press bound for the bank.
+            const bool before = st->bank;
+            st->bank = true;
+            st->Market();
+            if (st->mstate != "market") st->bank = before;
+        } else {
+            st->Market();
+        }
+    }
+    Item();
+}
+
+void Main::Achievements(const PointerEvent&) {
+    if (achScreen) show(*achScreen);
+}
+
+void Main::Exit(const PointerEvent&) {
+    // The app ends even if the save fails.
+    try {
+        Save(false, true);
+    } catch (const std::exception& e) {
+        debugLog(std::string("Save process Error:") + e.what());
+    }
+    platform.exit();
+}
+
+void Main::SaveGame(const PointerEvent&) {
+    if (StateMgr* st = stateOf(player); st && st->mstate == "market") return;
+    Save(false, true);
+}
+
+void Main::SoundToggle(const PointerEvent&) { smgr->mute = !smgr->mute; }
+
+void Main::Armor(const PointerEvent&) {
+    // The crafting panel itself is not in the game yet; the item tab still opens.
+    Item();
+}
+
+// Not in the game yet: the settings dialog, the help page, the raid dialogs, the mailbox and the duel dialog.
+void Main::Settings(const PointerEvent&) {}
+void Main::Help(const PointerEvent&) {}
+void Main::Raid(const PointerEvent&) {}
+void Main::Mail(const PointerEvent&) {}
+void Main::Duel(const PointerEvent&) {}
+
+void Main::MouseOut(const PointerEvent&) {}
+
+void Main::RunAwayOver(const PointerEvent&) {
+    Tip("Action: Rest\n You will leave combat to rest, Mode will be changed to Idle.");
+}
+void Main::GrindOver(const PointerEvent&) {
+    Tip("Mode: Grind\n You will repeatedly kill and loot creatures in the zone near your level.");
+}
+void Main::IdleOver(const PointerEvent&) { Tip("Mode: Idle\n You will not begin any automatic actions."); }
+void Main::QuestOver(const PointerEvent&) {
+    Tip("Mode: Quest\n You will complete quests until all quests in the zone are completed.");
+}
+void Main::AchievementsOver(const PointerEvent&) { Tip("Action: Achievements\nView all achievements."); }
+void Main::MarketOver(const PointerEvent&) {
+    Tip("Action: Market\n You will travel to the market to buy and sell items.");
+}
+void Main::BankOver(const PointerEvent&) { Tip("Action: Bank\n Travel to your bank for additional storage."); }
+void Main::SettingsOver(const PointerEvent&) {
+    Tip("Action: Settings\nSet your characters auto control, like when to rest, what minimum loot to take and how "
+        "many creatures to pull/fight.");
+}
+void Main::ExitOver(const PointerEvent&) { Tip("Mode: Exit\n Leave the game."); }
+void Main::MapOver(const PointerEvent&) {
+    Tip("Action: Map\n Opens the map and allows you to pick a zone to travel to.");
+}
+void Main::TalentsOver(const PointerEvent&) {
+    Tip("Action: Talents\nView talents and spend available talent points.  You earn points at level 10.");
+}
+void Main::MoreOver(const PointerEvent&) { Tip("Action: More\nDisplays additional actions."); }
+void Main::HelpOver(const PointerEvent&) {
+    Tip("Action: Getting Started\nDisplays some basic information about the game and the FAQ url.");
+}
+void Main::RaidOver(const PointerEvent&) {
+    Tip("Action: Raid\nRaid info and settings.  Must be in a Naxxramas and not in combat or resting to view.");
+}
+void Main::ArmorOver(const PointerEvent&) { Tip("Action: Craft Armor\nCreate armor by using raw materials."); }
+void Main::StatOver(const PointerEvent&) {
+    Tip("Action: Stats\nView statistics about damage, experience, kills, deaths and rest.");
+}
+void Main::MailOver(const PointerEvent&) { Tip("Action: Mail\nCheck or send mail to your other characters."); }
+void Main::SaveOver(const PointerEvent&) {
+    Tip("Action: Save\nManually saves your character's current state and creates a backup save, should your main "
+        "save beome corrupt.");
+}
+void Main::DuelOver(const PointerEvent&) { Tip("Action: Duel\n Enter a duel id to duel, or view your own."); }
+
+void Main::SoundToggleOver(const PointerEvent&) { Tip(smgr->mute ? "Toggle Sound On" : "Toggle Sound Off"); }
+
+void Main::InstanceOver(const PointerEvent&) {
+    if (!player || !player->stmgr || !player->stmgr->zone) return;
+    Char& c = *player;
+    const Zone& z = *c.stmgr->zone;
+    if (z.dname == "none") {
+        Tip("Mode: Dungeon\nKill elite enemies from dungeons for greater reward, this zone has no dungeon.");
+        return;
+    }
+    std::string reset;
+    if (c.hReset) {
+        if (platform.clock().nowMs() > c.hReset->ms) {
+            c.hReset.reset();
+            c.hPos = 0;
+        } else {
+            reset = "\nReset: " + localDateTime(platform.clock(), c.hReset->ms);
+        }
+    }
+    if (z.heroic)
+        Tip("Mode: Heroic Dungeon\nKill heroic enemies from this zones heroic dungeon." + reset);
+    else
+        Tip("Mode: Dungeon\nKill elite enemies from this zones dungeon, " + z.dname + ", for great rewards.");
+}
+
+void Main::StatsOver(const PointerEvent&) {
+    if (!player) return;
+    const Char& c = *player;
+    const std::string& k = c.mclass;
+    const std::string speed = numText(std::floor(c.attackMaxCD * 5.0) / 100);
+    const std::string agility =
+        "Agility: Attack speed(" + speed + ") and extra damage(0-" + numText(std::floor(c.varDmg)) + ")";
+    if (k == "Mage" || k == "Priest") {
+        Tip("Agility: no effect\nStrength: no effect\nIntellect: Increases base damage by .15 per point(" +
+            numText(std::ceil(c.intellect * 0.15)) + ")");
+    } else if (k == "Warlock") {
+        Tip("Agility: no effect\nStrength: no effect\nIntellect: Increases health by 2 per point(" +
+            numText(c.intellect * 2) + ") and base damage by .15 per point(+" + numText(std::ceil(c.intellect * 0.15)) +
+            ")");
+    } else if (k == "Shaman") {
+        Tip(agility + "\nStrength: Base damage(" + numText(c.baseDmg) +
+            ")\nIntellect: Increases base damage by .1 per point(" + numText(std::ceil(c.intellect * 0.1)) + ")");
+    } else if (k == "Death Knight") {
+        Tip(agility + "\nStrength: Base damage by .5 per point(" + numText(std::ceil(c.baseDmg)) + ")\nIntellect: None");
+    } else {
+        Tip(agility + "\nStrength: Base damage(" + numText(c.baseDmg) + ")\nIntellect: None");
+    }
+}
+
+// ---- end of the overlay's controls
 
 DisplayObject& Main::screen(const std::string& field) {
     if (field == "titleScreen") return *titleScreen;

@@ -22,6 +22,13 @@ public:
     // One day of ticks: the most a single frame makes up.
     static constexpr int64_t MaxCatchUp = 20LL * 60 * 60 * 24;
 
+    // Our addresses and names as the world outside sees them. The invitation's link to the game's page in
+    // the app store; the package identifier that names the shared picture's folder; the portal client's
+    // address when the app is given none (empty: with no address given, no portal client is loaded).
+    static constexpr const char* StorePage = "https://tolvaren.example/";
+    static constexpr const char* PackageId = "example.tolvaren";
+    static constexpr const char* PortalDefault = "";
+
     explicit Main(Platform& platform);
     ~Main();
     Main(const Main&) = delete;
@@ -55,6 +62,11 @@ public:
 
     std::vector<std::string> araces, hraces, classes, genders, classdesc;
 
+    // The web game portal's client, none until its loading completes from an authenticated server.
+    std::shared_ptr<PortalModule> pendralux;
+    // The file writer the shared picture is written with, held for the run from start-up on.
+    FileWriter* fileStream = nullptr;
+
     // The object the app itself draws on (the load progress bar), at the bottom of the top-level display.
     DisplayPtr self;
 
@@ -73,8 +85,17 @@ public:
     void Save(bool level = false, bool manual = false);
     // Marks the current slot ascended in the names store.
     void SaveAchComplete();
-    // Shares a picture of the achievements screen (its share button).
+    // Shares a picture of the achievements screen (its share button): SaveImage, then the device's share.
     void Shout();
+    // Writes the JPEG picture of `screen` as "ach.jpg" in our folder under the documents folder, replacing
+    // the last one, and returns the file's full path. Throws when the picture cannot be made or written.
+    std::string SaveImage(DisplayObject& screen);
+    // The invitation panel: its send button hands the invitation to the device's SMS, then closes the panel;
+    // its close button only closes it.
+    void Invite();
+    void InviteDone();
+    // The portal client's load completion: only a module from an authenticated server is kept and connected.
+    void loadComplete(const PortalLoad& e);
 
     // Slot and character screens.
     void Begin();
@@ -91,6 +112,73 @@ public:
     // holds the chosen zone as `newZone`, a Zone*, and the journey's bar as `travelBar`).
     void Travel(Zone& zone);
 
+    // ---- The overlay's controls, wired when play starts. A press mostly hands the request to the state
+    // machine, which decides whether it applies; a hover writes a tip into the tip field `motb`, and the tip
+    // stays when the pointer leaves.
+    void WireOverlay();
+    // The three tabs: exactly one tab panel shows, and the button of the one shown is hidden.
+    void Act(const PointerEvent& e = {});
+    void Mode(const PointerEvent& e = {});
+    void Item(const PointerEvent& e = {});
+    void RunAway(const PointerEvent& e = {});
+    void RunAwayOver(const PointerEvent& e = {});
+    void Grind(const PointerEvent& e = {});
+    void GrindOver(const PointerEvent& e = {});
+    void Idle(const PointerEvent& e = {});
+    void IdleOver(const PointerEvent& e = {});
+    void Quest(const PointerEvent& e = {});
+    void QuestOver(const PointerEvent& e = {});
+    void Instance(const PointerEvent& e = {});
+    // The dungeon tip of the current zone; a heroic reset time that has passed is cleared on the way.
+    void InstanceOver(const PointerEvent& e = {});
+    void Achievements(const PointerEvent& e = {});
+    void AchievementsOver(const PointerEvent& e = {});
+    void Market(const PointerEvent& e = {});
+    void MarketOver(const PointerEvent& e = {});
+    // The bank trip: `bank` is set only for a trip that starts.
+    void Bank(const PointerEvent& e = {});
+    void BankOver(const PointerEvent& e = {});
+    void Settings(const PointerEvent& e = {});
+    void SettingsOver(const PointerEvent& e = {});
+    // A manual save in any state, then the app ends. Also what closing the window does.
+    void Exit(const PointerEvent& e = {});
+    void ExitOver(const PointerEvent& e = {});
+    void Map(const PointerEvent& e = {});
+    void MapOver(const PointerEvent& e = {});
+    void MapDone(const PointerEvent& e = {});
+    void MapNext(const PointerEvent& e = {});
+    void Talents(const PointerEvent& e = {});
+    void TalentsOver(const PointerEvent& e = {});
+    // Closes the talent panel, then saves.
+    void TalentsDone(const PointerEvent& e = {});
+    void More(const PointerEvent& e = {});
+    void MoreOver(const PointerEvent& e = {});
+    void MoreDone(const PointerEvent& e = {});
+    void Help(const PointerEvent& e = {});
+    void HelpOver(const PointerEvent& e = {});
+    void Raid(const PointerEvent& e = {});
+    void RaidOver(const PointerEvent& e = {});
+    void Armor(const PointerEvent& e = {});
+    void ArmorOver(const PointerEvent& e = {});
+    void Stats(const PointerEvent& e = {});
+    void StatOver(const PointerEvent& e = {});
+    void Mail(const PointerEvent& e = {});
+    void MailOver(const PointerEvent& e = {});
+    // A manual save, except at the market.
+    void SaveGame(const PointerEvent& e = {});
+    void SaveOver(const PointerEvent& e = {});
+    void SoundToggle(const PointerEvent& e = {});
+    void SoundToggleOver(const PointerEvent& e = {});
+    // What the character's stats do for its class.
+    void StatsOver(const PointerEvent& e = {});
+    void Duel(const PointerEvent& e = {});
+    void DuelOver(const PointerEvent& e = {});
+    // The pointer left a tipped control: the tip stays.
+    void MouseOut(const PointerEvent& e = {});
+    // Writes a tip into the overlay's tip field.
+    void Tip(const std::string& text);
+    // ---- end of the overlay's controls
+
     // A screen is hidden 1000 units to the right and shown by moving it back.
     static void hide(DisplayObject& screen) { screen.x += 1000; }
     static void show(DisplayObject& screen) { screen.x -= 1000; }
@@ -105,7 +193,10 @@ private:
     const std::vector<std::string>* races = nullptr;
     int32_t racePos = 0, classPos = 0, genderPos = 0;
 
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // lets late notices find Main gone
+
     DisplayPtr addScreen(const std::string& field, const std::string& symbol, bool hidden);
+    void startPortal();
     void showChoice();
     void flipFaction();
 };

@@ -73,7 +73,6 @@ void TalentMgr::build(const char* mclass) {
     setText(panel, "s2tb", tree_->titles[1]);
     setText(panel, "s3tb", tree_->titles[2]);
 
-    weight_ = 0;
     for (const TalentRow& row : tree_->rows) {
         auto t = std::make_shared<Talent>(mgr, char_);
         t->CD = t->maxCD = row.cooldown;
@@ -96,8 +95,8 @@ void TalentMgr::build(const char* mclass) {
             t->hp2mult = row.tips.hp2mult;
         }
         t->dps = row.dps;
-        weight_ += t->dps;
         talents.push_back(t);
+        built_.push_back(t.get());
 
         DisplayPtr slot = childOf(panel, "t" + std::to_string(row.slot));
         t->panelClip = slot;
@@ -276,7 +275,17 @@ Talent* TalentMgr::CheckTalent(std::string_view name) const {
     return nullptr;
 }
 
-double TalentMgr::GetDPS() const { return weight_; }
+double TalentMgr::GetDPS() const {
+    auto held = [this](const Talent* t) {
+        return std::any_of(talents.begin(), talents.end(), [t](const auto& p) { return p.get() == t; });
+    };
+    double w = 0;
+    for (const Talent* t : built_)
+        if (held(t)) w += t->dps;
+    for (const auto& t : talents)
+        if (std::find(built_.begin(), built_.end(), t.get()) == built_.end()) w += t->dps;
+    return w;
+}
 
 void TalentMgr::ResetCD() {
     for (const auto& t : talents) t->CD = 0;

@@ -71,8 +71,9 @@ public:
 
 private:
     void build(const char* mclass);
-    // The damage weights summed in the builder's order, so the figure does not move with the priority.
-    double weight_ = 0;
+    // The builder's order, in which the damage weights are summed so that the sum does not move with the
+    // priority, not even in its last bit.
+    std::vector<const Talent*> built_;
 };
 
 }  // namespace tv

@@ -12,6 +12,8 @@
 #include "platform/SqliteStore.h"
 #include "platform/SystemClock.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlDevice.h"
+#include "platform/sdl/SdlPictures.h"
 
 namespace tv {
 
@@ -47,6 +49,10 @@ public:
     void beginFrame();
     void endFrame();
     Http& http() override { return http_; }
+    DeviceExtension& device() override { return device_; }
+    PictureMaker& pictures() override { return pictures_; }
+    FileWriter& files() override { return files_; }
+    PortalLoader& portal() override { return portal_; }
     void exit() override { exitRequested_ = true; }
     bool exitRequested() const { return exitRequested_; }
 
@@ -64,6 +70,10 @@ private:
     std::unique_ptr<SqliteStoreProvider> disk_;
     MemoryStoreProvider memory_;
     CurlHttp http_;
+    SdlDevice device_;
+    SdlPictures pictures_;
+    DiskFileWriter files_;
+    HttpPortalLoader portal_{http_};
     SymbolLibrary library_;
     Stage stage_;
     std::vector<std::shared_ptr<Sound>> sounds_;  // made while loading, kept for the run

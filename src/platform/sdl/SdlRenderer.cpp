@@ -47,8 +47,8 @@ bool SdlRenderer::TextKey::operator<(const TextKey& o) const {
     return std::tie(px, wrap, align, colour, text) < std::tie(o.px, o.wrap, o.align, o.colour, o.text);
 }
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer) : r_(renderer) {
-    SDL_RenderSetLogicalSize(r_, static_cast<int>(Stage::Width), static_cast<int>(Stage::Height));
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, int viewW, int viewH) : r_(renderer), viewW_(viewW), viewH_(viewH) {
+    SDL_RenderSetLogicalSize(r_, viewW, viewH);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     if (TTF_Init() != 0) {
         debugLog(std::string("text: SDL_ttf failed to start (") + TTF_GetError() + "); no text is drawn");
@@ -101,6 +101,20 @@ void SdlRenderer::draw(Stage& stage) {
     flush();
 }
 
+void SdlRenderer::drawPicture(const DisplayObject& screen) {
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(r_, &sx, &sy);
+    scale_ = sx > 0 ? sx : 1;
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+    shape(Look::Shape::Rect, 0, 0, viewW_, viewH_, 0, StageColour, 1, 0, 0, 0);
+    Xform origin;
+    origin.x = -screen.x;
+    origin.y = -screen.y;
+    drawObject(screen, origin, nullptr);
+    flush();
+}
+
 bool SdlRenderer::coversStage(const DisplayObject& o) {
     const Look& l = o.look;
     return o.visible && o.alpha >= 1 && l.shape == Look::Shape::Rect && l.fillAlpha >= 1 && o.scaleX > 0 &&
@@ -109,7 +123,7 @@ bool SdlRenderer::coversStage(const DisplayObject& o) {
 }
 
 bool SdlRenderer::onStage(double x, double y, double w, double h) const {
-    return x < Stage::Width && y < Stage::Height && x + w > 0 && y + h > 0;
+    return x < viewW_ && y < viewH_ && x + w > 0 && y + h > 0;
 }
 
 void SdlRenderer::drawObject(const DisplayObject& o, const Xform& p, const DisplayObject* focus) {

@@ -24,9 +24,10 @@ public:
     static constexpr std::size_t MaxCachedBytes = 64u << 20;  // texture pixels, 4 bytes each
     static constexpr uint32_t StageColour = 0xFFFFFF;        // what shows before the screens cover it
 
-    // Sets the renderer's logical size and loads the font (DejaVu Sans, else DejaVu Sans Bold); a missing
-    // font is written to the debug log and the stage is then drawn without text.
-    explicit SdlRenderer(SDL_Renderer* renderer);
+    // Sets the renderer's logical size (the stage's, or a picture's) and loads the font (DejaVu Sans, else
+    // DejaVu Sans Bold); a missing font is written to the debug log and the stage is then drawn without text.
+    explicit SdlRenderer(SDL_Renderer* renderer, int viewW = static_cast<int>(Stage::Width),
+                         int viewH = static_cast<int>(Stage::Height));
     ~SdlRenderer();
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
@@ -36,6 +37,9 @@ public:
 
     // Clears the window and draws the stage, bottom first. Does not present.
     void draw(Stage& stage);
+    // Clears the view to the stage colour and draws `screen` alone, from its own top-left corner wherever it
+    // stands on the stage, without a text caret. Does not present.
+    void drawPicture(const DisplayObject& screen);
 
 private:
     struct Xform {
@@ -73,7 +77,8 @@ private:
     void trimCache();
 
     SDL_Renderer* r_;
-    double scale_ = 1;  // window pixels per stage unit
+    double viewW_, viewH_;  // the logical size drawn on, in stage units
+    double scale_ = 1;      // window pixels per stage unit
     std::vector<SDL_Vertex> verts_;
     std::vector<int> idx_;
     std::vector<SDL_FPoint> loopA_, loopB_, loopC_, loopD_;
