@@ -298,10 +298,9 @@ TEST_F(Talents, DamagedArraysRestoreWhatFitsAndNeverCrash) {
         {"names of the wrong type", ints({2, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4}), Value(7), 2, 3, 4, 3},
         {"levels of the wrong type", Value("2,3"), with([](Array&) {}), 0, 0, 0, 3},
         {"levels absent", none, with([](Array&) {}), 0, 0, 0, 3},
-        // A huge level is cut to the 32-bit limit; past ten the rest stays unspent.
-        {"odd level values", ints({2.7, -3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1e12}), with([](Array&) {}), 2, 0, 10,
-         3 + (2147483647 - 10)},
-        {"a level above ten", ints({12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), with([](Array&) {}), 10, 0, 0, 5},
+        // A level is read as 0 to 10: a damaged one grants no points beyond that.
+        {"odd level values", ints({2.7, -3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1e12}), with([](Array&) {}), 2, 0, 10, 3},
+        {"a level above ten", ints({12, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), with([](Array&) {}), 10, 0, 0, 3},
         {"names reordered, one unknown, one not text",
          ints({4, 6, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 9}),
          with([](Array& a) {

@@ -168,31 +168,15 @@ void TalentMgr::LoadTalents(const Value& savedLevels, const Value& savedNames) {
     const std::shared_ptr<Array> names = savedNames.isArray() ? savedNames.array() : nullptr;
 
     // Spends a saved level's points one by one: each point is granted, then taken back by the talent when
-    // it goes in. A point the talent refuses stays unspent. A saved value that is not a number spends
-    // nothing; refusals that no later point can change are granted in one go, so a damaged record with a
-    // huge level cannot hold the load.
+    // it goes in; a point the talent refuses stays unspent. A saved level is read as a number from 0 to 10,
+    // as a level can only be: a damaged record neither grants points beyond that nor holds the load.
     auto spend = [this](Talent& t, const Value& saved) {
         double v = 0;
         if (!saved.number(v)) return;
-        int64_t remaining = toInt(v);
-        while (remaining > 0) {
-            const bool full = t.level >= 10;
-            const bool noTree = t.tree < 0 || t.tree > 2;
-            const bool locked = noTree || (!mgr.loading && tree[static_cast<std::size_t>(t.tree)] < t.reqVal);
-            if (full || locked) {
-                char_.tPoints = addSat(char_.tPoints, remaining);
-                return;
-            }
-            if (char_.tPoints < 0) {
-                // These points only bring the count back up to 0; none of them goes in.
-                const int64_t lift = std::min<int64_t>(remaining, -static_cast<int64_t>(char_.tPoints));
-                char_.tPoints = addSat(char_.tPoints, lift);
-                remaining -= lift;
-                continue;
-            }
+        const int32_t points = std::clamp(toInt(v), 0, 10);
+        for (int32_t i = 0; i < points; ++i) {
             char_.tPoints = addSat(char_.tPoints, 1);
             t.AddTalent();
-            remaining -= 1;
         }
     };
 
