@@ -357,3 +357,29 @@ TEST_F(Steer, NoJourneyForAGhostOrFromTheMarket) {
     tripTicks(11);
     EXPECT_EQ(game.market->parent(), game.overlay.get());
 }
+
+TEST_F(Steer, TripsAndJourneysRunInTheCharactersTickInIdleModeOnly) {
+    // The frame loop started at 1000 ms: each 50 ms is one tick.
+    st().Grind();
+    press("actionPanel/marketb");
+    p.frameAt(1500);  // ten ticks
+    EXPECT_EQ(game.market->parent(), nullptr);
+    p.frameAt(1550);
+    EXPECT_EQ(game.market->parent(), game.overlay.get());
+    p.release("mainScreen/overlay/marketPanel/db");
+
+    // A journey pauses, bar and all, while another mode is chosen.
+    press("actionPanel/mapb");
+    p.doubleClick("worldMap/b7");
+    p.frameAt(1550 + 50 * 11);
+    DisplayPtr bar = game.worldMap->obj("travelBar");
+    ASSERT_TRUE(bar);
+    EXPECT_EQ(bar->num("time"), 10);
+    st().Grind();
+    p.frameAt(1550 + 50 * 100);
+    EXPECT_EQ(bar->num("time"), 10);
+    EXPECT_EQ(st().mstate, "travel");
+    st().Idle();
+    p.frameAt(1550 + 50 * 101);
+    EXPECT_EQ(bar->num("time"), 11);
+}

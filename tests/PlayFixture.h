@@ -10,6 +10,7 @@
 #include "WorldFixture.h"
 #include "character/Bar.h"
 #include "character/Item.h"
+#include "character/ItemMgr.h"
 #include "character/RaidMgr.h"
 #include "world/AchMgr.h"
 #include "world/QuestInfo.h"
@@ -81,10 +82,30 @@ struct Play : World {
         return n;
     }
 
-    std::shared_ptr<tv::Item> trash(const std::string& name, int level) {
+    std::shared_ptr<tv::Item> trash(const std::string& name, int level) { return item(name, level, 0); }
+
+    // An item of the catalogue (trash or a material at rarity 0), made before any scripted draw.
+    std::shared_ptr<tv::Item> item(const std::string& type, int level, int rarity) {
         auto it = std::make_shared<tv::Item>(game);
-        it->InitTrash(name, level);
+        it->Init(type, level, rarity);
         return it;
+    }
+
+    // The same, owned and carried in the inventory.
+    std::shared_ptr<tv::Item> carry(const std::string& type, int level, int rarity, int count = 1) {
+        tv::Char& c = player();
+        auto it = item(type, level, rarity);
+        it->Activate(c);
+        it->count = count;
+        c.imgr->AddItem(it);
+        c.imgr->UpdateItemDisplay();
+        return it;
+    }
+
+    bool carried(const std::shared_ptr<tv::Item>& it) {
+        for (const auto& k : player().imgr->itemList)
+            if (k == it) return true;
+        return false;
     }
 };
 

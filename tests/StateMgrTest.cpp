@@ -546,3 +546,35 @@ TEST_F(Play, RaidZoneKeepsItsTrashBar) {
     EXPECT_FALSE(c.questBar);
     EXPECT_EQ(barsOf("QuestBarAsset"), 0);
 }
+
+TEST_F(Play, FoodShortensTheRestOneUnitAtATime) {
+    struct Case {
+        int conjure;
+        const char* food;
+        int ticks;
+    } cases[] = {{0, "meat", 200}, {0, "bread", 300}, {10, "meat", 20}, {1, "bread", 273}, {9, "bread", 57}};
+    for (const Case& cs : cases) {
+        Char& c = hero("Mage");
+        if (cs.conjure) learn("Conjure", cs.conjure);
+        auto food = carry(cs.food, 10, 1, 2);
+        c.hp = 3;
+        c.stmgr->mstate = "rest";
+        int ticks = 0;
+        while (c.stmgr->mstate == "rest" && ticks < 1000) {
+            c.Update();
+            ++ticks;
+        }
+        EXPECT_EQ(ticks, cs.ticks) << cs.food << " " << cs.conjure;
+        EXPECT_EQ(food->count, 1);  // one unit, on the rest's first tick
+    }
+    // Meat goes before bread; the last unit leaves the inventory.
+    Char& c = hero("Mage");
+    auto bread = carry("bread", 10, 1);
+    auto meat = carry("meat", 10, 1);
+    c.hp = 3;
+    c.stmgr->mstate = "rest";
+    c.Update();
+    EXPECT_EQ(c.restMaxTime, 200);
+    EXPECT_FALSE(carried(meat));
+    EXPECT_TRUE(carried(bread));
+}

@@ -18,17 +18,7 @@ struct Steer : World {
         game.amgr->Init();
         game.amgr->LoadAchs(tv::Value());
         game.slot = 1;
-        tv::Char& c = player();
-        st().zone = &zone("Goldshire");
-        c.ally = true;  // a Human, as entering a zone finds
-        // The state machine puts its mode highlight on the mode panel when it is made; a tree without that
-        // step gets the same highlight here.
-        if (!st().modeOverlay) {
-            st().modeOverlay = p.make("IconOverlayAsset");
-            st().modeOverlay->scaleX = st().modeOverlay->scaleY = 2;
-            game.overlay->at("modePanel").addChild(st().modeOverlay);
-            st().Idle();
-        }
+        player().SetZone(zone("Goldshire"));
         p.clk.ms = 1000;
         game.Init();
     }

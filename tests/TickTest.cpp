@@ -717,3 +717,77 @@ TEST_F(Play, DamagePerSecondEstimateOfEachClass) {
         EXPECT_GT(c.GetDPS(), 0) << cs.mclass;
     }
 }
+
+TEST_F(Play, LootTakenByRarityFlagAndTheCraftingSwitch) {
+    struct Case {
+        const char* type;
+        int rarity;
+        int flagOff;  // the loot flag switched off, or -1
+        bool crafting;
+        bool taken;
+    } cases[] = {
+        {"Wolf Pelt", 0, -1, true, true},      {"Wolf Pelt", 0, 0, true, false},
+        {"Light Leather", 0, 0, true, true},   // a material, whatever the flag says
+        {"Light Leather", 0, -1, false, false},  // never with the switch off
+        {"Wolf Pelt", 0, -1, false, true},     {"dagger", 1, 1, true, false},
+        {"dagger", 2, -1, true, true},         {"dagger", 4, 4, true, true},  // Heroic and Legendary always
+        {"dagger", 5, -1, false, true},
+    };
+    for (const Case& cs : cases) {
+        Char& c = hero("Rogue");
+        raise(c, 20);
+        if (cs.flagOff >= 0) c.stmgr->lootval[static_cast<std::size_t>(cs.flagOff)] = false;
+        c.stmgr->crafting = cs.crafting;
+        auto e = foe(20, 0, 0);
+        e->drop = item(cs.type, 20, cs.rarity);
+        const long draws = p.rnd.draws;
+        e->Damage(e->hp);
+        EXPECT_EQ(p.rnd.draws, draws);  // a drop, taken or refused, pays no money
+        EXPECT_EQ(carried(e->drop), cs.taken) << cs.type << " " << cs.rarity;
+        EXPECT_EQ(c.cash, 0);
+        if (cs.taken) {
+            EXPECT_EQ(e->drop->char_, &c);
+        }
+    }
+}
+
+TEST_F(Play, ADropThatFindsNoRoomIsLost) {
+    Char& c = hero("Rogue");
+    for (const char* t : {"dagger", "staff", "bow"}) carry(t, 1, 1);
+    auto e = foe(1, 0, 0);
+    e->drop = item("sword", 1, 2);
+    e->Damage(e->hp);
+    EXPECT_FALSE(carried(e->drop));
+    EXPECT_EQ(c.imgr->itemCount, 3);
+    EXPECT_EQ(c.cash, 0);
+}
+
+TEST_F(Play, HeirloomInTheMainHandAddsItsShare) {
+    Char& c = hero("Rogue");
+    raise(c, 5);
+    auto blade = item("dagger", 5, 1);
+    blade->heirloom = true;
+    c.imgr->RE = blade;
+    auto e = foe(3, 0, 0);  // experience 14
+    p.rnd.script(0.0);
+    e->Damage(e->hp);
+    EXPECT_EQ(c.xp, 14);  // 14.7, the fraction dropped
+    EXPECT_DOUBLE_EQ(c.stmgr->xpCalc, 14.7);
+}
+
+TEST_F(Play, KillDrawsInOrderEliteMoneyHeirloomsThenTheMoneyOfNoDrop) {
+    Char& c = hero("Rogue", "Westfall");
+    auto heirloom = item("dagger", 1, 1);
+    heirloom->heirloom = true;
+    heirloom->Activate(c);
+    c.imgr->AddItem(heirloom);
+    auto e = foe(10, 0, 0);  // 60 experience: a level-up
+    e->elite = true;
+    p.rnd.script({0.99, 0.5, 0.0});
+    e->Damage(e->hp);
+    EXPECT_EQ(p.rnd.pending(), 0u);
+    EXPECT_EQ(c.level, 2);
+    EXPECT_EQ(c.cash, 240 + 50);  // 20L + 4L, then 5L + 0
+    EXPECT_EQ(heirloom->level, 2);
+    EXPECT_EQ(heirloom->sellVal, 2 * (200 + 100));  // the heirloom's own draw came second
+}

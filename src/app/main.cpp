@@ -174,7 +174,10 @@ private:
     void handle(const SDL_Event& e) {
         double x, y;
         switch (e.type) {
-            case SDL_QUIT: platform_.exit(); break;
+            case SDL_QUIT:
+                // In play, closing the window is the Exit button: a manual save, then the end.
+                if (!stage_.close()) platform_.exit();
+                break;
             case SDL_MOUSEMOTION:
                 toStage(e.motion.x, e.motion.y, x, y);
                 stage_.pointerMove(x, y);

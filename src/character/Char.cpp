@@ -6,6 +6,7 @@
 #include "character/Bar.h"
 #include "character/Enemy.h"
 #include "character/Item.h"
+#include "character/ItemMgr.h"
 #include "character/RaidMgr.h"
 #include "character/StateMgr.h"
 #include "platform/Numbers.h"
@@ -16,8 +17,6 @@
 #include "world/AchMgr.h"
 #include "world/QuestInfo.h"
 #include "world/Zone.h"
-
-#include "character/ItemMgr.h"
 
 namespace tv {
 namespace {

@@ -426,36 +426,42 @@ void StateMgr::StatPanelUpdate() {
     DisplayPtr panel = mgr.statPanel;
     if (!panel) return;
     const double t = totalTime;
-    std::string title, value;
+    const char* title = nullptr;
+    // The value is built in the reused text, so that a refresh of a short number allocates nothing.
+    auto cut = [this](const std::string& n, std::size_t from, std::size_t count) {
+        if (from < n.size()) text_.append(n, from, count);
+    };
+    text_.clear();
     switch (statsPos) {
         case 0:
             title = "Damage Per Second";
-            value = numText(dmgCalc / (t / 20)).substr(0, 6);
+            cut(numText(dmgCalc / (t / 20)), 0, 6);
             break;
         case 1: {
             title = "Experience Per Second";
             const double v = xpCalc / (t / 20) / char_.nextlvl * 100;
-            const std::string n = numText(v);
             // Below 1 % the leading zero is dropped.
-            value = "%" + (v < 1 ? (n.size() > 1 ? n.substr(1, 5) : std::string()) : n.substr(0, 5));
+            text_ += '%';
+            cut(numText(v), v < 1 ? 1 : 0, 5);
             break;
         }
         case 2:
             title = "Hours Until Levelup";
-            value = numText((char_.nextlvl - char_.xp) / (xpCalc / (t / 72000))).substr(0, 6);
+            cut(numText((char_.nextlvl - char_.xp) / (xpCalc / (t / 72000))), 0, 6);
             break;
         case 3:
             title = "Kills Per Minute";
-            value = numText(kCalc / (t / 1200)).substr(0, 6);
+            cut(numText(kCalc / (t / 1200)), 0, 6);
             break;
         case 4:
             title = "Time Spent Inactive";
-            value = "%" + numText(100 * idleDur / t).substr(0, 5);
+            text_ += '%';
+            cut(numText(100 * idleDur / t), 0, 5);
             break;
         default: return;
     }
-    setText(panel, "ttb", title);
-    setText(panel, "valtb", value);
+    if (DisplayPtr f = panel->child("ttb"); f && f->text != title) f->text = title;
+    if (DisplayPtr f = panel->child("valtb")) putText(f.get(), text_);
 }
 
 void StateMgr::UpdateRaid() {

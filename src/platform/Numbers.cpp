@@ -31,35 +31,59 @@ std::string numText(double v) {
     if (std::isnan(v)) return "NaN";
     if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
     if (v == 0) return "0";
-    // Shortest round-trip digits in scientific form, then laid out the way the game shows numbers.
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    std::string sci(buf, res.ptr);
-    bool neg = sci[0] == '-';
-    if (neg) sci.erase(0, 1);
-    auto ePos = sci.find('e');
-    std::string mant = sci.substr(0, ePos);
-    int exp = std::stoi(sci.substr(ePos + 1));
-    std::string digits;
-    for (char c : mant)
-        if (c != '.') digits += c;
-    int k = static_cast<int>(digits.size());
-    int n = exp + 1;  // position of the decimal point relative to the digits
-    std::string out;
-    if (k <= n && n <= 21) {
-        out = digits + std::string(n - k, '0');
-    } else if (0 < n && n <= 21) {
-        out = digits.substr(0, n) + "." + digits.substr(n);
-    } else if (-6 < n && n <= 0) {
-        out = "0." + std::string(-n, '0') + digits;
-    } else {
-        out = digits.substr(0, 1);
-        if (k > 1) out += "." + digits.substr(1);
-        out += "e";
-        out += (n - 1 >= 0) ? "+" : "-";
-        out += std::to_string(std::abs(n - 1));
+    // Shortest round-trip digits in scientific form, then laid out the way the game shows numbers. Built in
+    // buffers: the shown statistics call this every second, even during a day-long catch-up.
+    char sci[64];
+    const auto res = std::to_chars(sci, sci + sizeof sci, v, std::chars_format::scientific);
+    const char* p = sci;
+    const bool neg = *p == '-';
+    if (neg) ++p;
+    char digits[32];
+    int k = 0;
+    while (p < res.ptr && *p != 'e') {
+        if (*p != '.') digits[k++] = *p;
+        ++p;
     }
-    return neg ? "-" + out : out;
+    int exp = 0;
+    if (p < res.ptr) {
+        const char* from = p + 1;
+        if (from < res.ptr && *from == '+') ++from;
+        std::from_chars(from, res.ptr, exp);
+    }
+    const int n = exp + 1;  // position of the decimal point relative to the digits
+    char out[64];
+    int o = 0;
+    if (neg) out[o++] = '-';
+    auto put = [&](const char* from, int count) {
+        for (int i = 0; i < count; ++i) out[o++] = from[i];
+    };
+    auto zeros = [&](int count) {
+        for (int i = 0; i < count; ++i) out[o++] = '0';
+    };
+    if (k <= n && n <= 21) {
+        put(digits, k);
+        zeros(n - k);
+    } else if (0 < n && n <= 21) {
+        put(digits, n);
+        out[o++] = '.';
+        put(digits + n, k - n);
+    } else if (-6 < n && n <= 0) {
+        out[o++] = '0';
+        out[o++] = '.';
+        zeros(-n);
+        put(digits, k);
+    } else {
+        out[o++] = digits[0];
+        if (k > 1) {
+            out[o++] = '.';
+            put(digits + 1, k - 1);
+        }
+        out[o++] = 'e';
+        out[o++] = n - 1 >= 0 ? '+' : '-';
+        const auto r = std::to_chars(out + o, out + sizeof out, std::abs(n - 1));
+        o = static_cast<int>(r.ptr - out);
+    }
+    return std::string(out, static_cast<std::size_t>(o));
 }
 
 }  // namespace tv
