@@ -4,6 +4,7 @@
 
 #include <set>
 
+#include "SteerFixture.h"
 #include "TalentFixture.h"
 
 using namespace tv;
@@ -223,4 +224,25 @@ TEST_F(Talents, ThePanelStartsHiddenOnTheOverlay) {
     for (const auto& k : game.overlay->children())
         if (k->symbol == "TalentsPanelAsset") ++panels;
     EXPECT_EQ(panels, 1);
+}
+
+namespace {
+struct TalentPanelInPlay : tvtest::Steer {};
+}  // namespace
+
+TEST_F(TalentPanelInPlay, OpensFromTheOverlaySpendsAndCloses) {
+    player().tPoints = 2;
+    player().UpdateStats();
+    ASSERT_TRUE(press("actionPanel/talentsb"));
+    EXPECT_EQ(game.talentPanel->x, 375);
+    EXPECT_TRUE(game.talentPanel->shownOnStage());
+    EXPECT_EQ(ov("talentPanel/ptb").text, "2");
+    p.doubleClick(std::string(Overlay) + "talentPanel/t1");
+    EXPECT_EQ(player().tmgr->CheckTalent("Cheap Shot")->level, 1);
+    EXPECT_EQ(ov("talentPanel/ptb").text, "1");
+    EXPECT_EQ(ov("talentPanel/t1/tb").text, "1/10");
+    hover("talentPanel/t2");
+    EXPECT_EQ(tip().substr(0, 13), "Talent: Mug\nM");
+    ASSERT_TRUE(p.release(std::string(Overlay) + "talentPanel/cancelb"));
+    EXPECT_EQ(game.talentPanel->x, 1375);
 }

@@ -119,7 +119,8 @@ void TalentMgr::build(const char* mclass) {
         }
         slot->on(PointerType::DoubleClick, forward(&Talent::TalentClick));
         slot->on(PointerType::Over, forward(&Talent::TalentOver));
-        slot->on(PointerType::Out, [](const PointerEvent&) {});
+        Main* app = &mgr;
+        slot->on(PointerType::Out, [app](const PointerEvent& e) { app->MouseOut(e); });
     }
     BlockTalents();
 }
