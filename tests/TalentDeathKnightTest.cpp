@@ -9,7 +9,7 @@
 using namespace tv;
 
 namespace {
-struct DeathKnight : tvtest::Talents {};
+struct DeathKnight : tvtest::TalentRules {};
 }  // namespace
 
 TEST_F(DeathKnight, Blows) {

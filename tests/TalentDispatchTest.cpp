@@ -7,7 +7,7 @@
 #include "TalentFixture.h"
 
 using namespace tv;
-using tvtest::Talents;
+using tvtest::TalentRules;
 
 namespace {
 
@@ -34,7 +34,7 @@ int firstAttack(Enemy& e, Char& c, int n) {
 
 }  // namespace
 
-TEST_F(Talents, AGatedSpellShutsTheGateForTwentyTicks) {
+TEST_F(TalentRules, AGatedSpellShutsTheGateForTwentyTicks) {
     make("Mage");
     auto e = foe(0);
     Talent& fire = spend("Fire Blast", 1);
@@ -52,7 +52,7 @@ TEST_F(Talents, AGatedSpellShutsTheGateForTwentyTicks) {
     EXPECT_EQ(scorch.CD, 240);
 }
 
-TEST_F(Talents, UngatedAbilitiesReadyTogetherActInTheSameTick) {
+TEST_F(TalentRules, UngatedAbilitiesReadyTogetherActInTheSameTick) {
     make("Rogue");
     auto e = foe(0);
     Talent& ss = spend("Sinister Strike", 10);
@@ -67,7 +67,7 @@ TEST_F(Talents, UngatedAbilitiesReadyTogetherActInTheSameTick) {
     EXPECT_EQ(hitText(), "Mug 60!");  // Mug comes after Sinister Strike in the priority
 }
 
-TEST_F(Talents, AnAbilityActsAgainOneFullCooldownLater) {
+TEST_F(TalentRules, AnAbilityActsAgainOneFullCooldownLater) {
     make("Warrior");
     auto e = foe(0);
     Talent& ww = spend("Whirlwind", 1);
@@ -82,7 +82,7 @@ TEST_F(Talents, AnAbilityActsAgainOneFullCooldownLater) {
     EXPECT_EQ(lost(*e), 2 * one);
 }
 
-TEST_F(Talents, AnIconWaitsEmptyAtZeroUntilItsConditionHolds) {
+TEST_F(TalentRules, AnIconWaitsEmptyAtZeroUntilItsConditionHolds) {
     make("Rogue");
     auto e = foe(0, 100);
     Talent& bs = spend("Backstab", 1);
@@ -101,7 +101,7 @@ TEST_F(Talents, AnIconWaitsEmptyAtZeroUntilItsConditionHolds) {
     EXPECT_LT(e->hp, 49);
 }
 
-TEST_F(Talents, ATalentWithoutAnIconCountsOnAndActsAtOnce) {
+TEST_F(TalentRules, ATalentWithoutAnIconCountsOnAndActsAtOnce) {
     make("Rogue");
     Talent& poison = spend("Poison", 1);
     tick(25);
@@ -112,7 +112,7 @@ TEST_F(Talents, ATalentWithoutAnIconCountsOnAndActsAtOnce) {
     EXPECT_EQ(poison.CD, 20);
 }
 
-TEST_F(Talents, CooldownsRunOnlyForLearntTalentsAndNotForPassivesOrRage) {
+TEST_F(TalentRules, CooldownsRunOnlyForLearntTalentsAndNotForPassivesOrRage) {
     make("Warrior");
     Talent& cleave = spend("Cleave", 1);
     Talent& toughness = spend("Toughness", 1);
@@ -126,7 +126,7 @@ TEST_F(Talents, CooldownsRunOnlyForLearntTalentsAndNotForPassivesOrRage) {
     EXPECT_DOUBLE_EQ(rage.ability->child("cd")->scaleY, 1);
 }
 
-TEST_F(Talents, AHealThatDoesNotFitLeavesTheGateToTheNextSpell) {
+TEST_F(TalentRules, AHealThatDoesNotFitLeavesTheGateToTheNextSpell) {
     make("Priest");
     auto e = foe(0);
     Talent& heal = spend("Heal", 10);
@@ -147,7 +147,7 @@ TEST_F(Talents, AHealThatDoesNotFitLeavesTheGateToTheNextSpell) {
     EXPECT_EQ(heal.CD, 160);
 }
 
-TEST_F(Talents, AStunOnOneEnemyHoldsItDurationPlusOneTicks) {
+TEST_F(TalentRules, AStunOnOneEnemyHoldsItDurationPlusOneTicks) {
     make("Rogue");
     auto e = foe(0);
     Talent& cs = spend("Cheap Shot", 1);
@@ -159,7 +159,7 @@ TEST_F(Talents, AStunOnOneEnemyHoldsItDurationPlusOneTicks) {
     EXPECT_EQ(e->CheckBuffs("Cheap Shot"), nullptr);
 }
 
-TEST_F(Talents, AStunOnThreeEnemiesShareOneCounter) {
+TEST_F(TalentRules, AStunOnThreeEnemiesShareOneCounter) {
     make("Mage");
     auto a = foe(0), b = foe(1), d = foe(2);
     Talent& nova = spend("Frost Nova", 1);
@@ -185,7 +185,7 @@ TEST_F(Talents, AStunOnThreeEnemiesShareOneCounter) {
     EXPECT_EQ(quiet, 11);
 }
 
-TEST_F(Talents, LayingAStunAgainRestartsTheCounterAndBothEntriesGoTogether) {
+TEST_F(TalentRules, LayingAStunAgainRestartsTheCounterAndBothEntriesGoTogether) {
     make("Rogue");
     auto e = foe(0);
     Talent& cs = spend("Cheap Shot", 1);
@@ -202,7 +202,7 @@ TEST_F(Talents, LayingAStunAgainRestartsTheCounterAndBothEntriesGoTogether) {
     EXPECT_TRUE(e->buffs.empty());
 }
 
-TEST_F(Talents, TheSpellAmplifier) {
+TEST_F(TalentRules, TheSpellAmplifier) {
     make("Mage");
     Talent& amp = t("Power");
     EXPECT_EQ(amp.SpellAmp(100), 100);  // neither talent learnt: no draw

@@ -7,7 +7,7 @@
 using namespace tv;
 
 namespace {
-struct Druid : tvtest::Talents {};
+struct Druid : tvtest::TalentRules {};
 }  // namespace
 
 TEST_F(Druid, Blows) {

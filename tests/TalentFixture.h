@@ -11,7 +11,7 @@
 
 namespace tvtest {
 
-struct Talents : World {
+struct TalentRules : World {
     tv::Char& c() { return *game.player; }
     tv::TalentMgr& tm() { return *game.player->tmgr; }
 

@@ -7,7 +7,7 @@
 using namespace tv;
 
 namespace {
-struct Hunter : tvtest::Talents {};
+struct Hunter : tvtest::TalentRules {};
 }  // namespace
 
 TEST_F(Hunter, Blows) {

@@ -7,7 +7,7 @@
 using namespace tv;
 
 namespace {
-struct Mage : tvtest::Talents {
+struct Mage : tvtest::TalentRules {
     // Learns the spells and makes them all ready, the gate open.
     void ready(std::initializer_list<const char*> names) {
         for (const char* n : names) spend(n, 1);

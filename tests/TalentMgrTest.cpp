@@ -4,10 +4,11 @@
 
 #include <vector>
 
+#include "GameFixture.h"
 #include "TalentFixture.h"
 
 using namespace tv;
-using tvtest::Talents;
+using tvtest::TalentRules;
 
 namespace {
 
@@ -34,7 +35,7 @@ Value ints(std::initializer_list<double> v) {
 
 }  // namespace
 
-TEST_F(Talents, ANewCharacterHasOnlyTheFirstTierOpen) {
+TEST_F(TalentRules, ANewCharacterHasOnlyTheFirstTierOpen) {
     make("Rogue");
     for (int n = 1; n <= 15; ++n) {
         EXPECT_EQ(covered(n), n > 3) << "t" << n;
@@ -48,7 +49,7 @@ TEST_F(Talents, ANewCharacterHasOnlyTheFirstTierOpen) {
     EXPECT_EQ(c().tPoints, 0);
 }
 
-TEST_F(Talents, PointsInATreeOpenItsNextTiersOnly) {
+TEST_F(TalentRules, PointsInATreeOpenItsNextTiersOnly) {
     make("Rogue");
     c().tPoints = 5;
     game.ctrlDown = true;
@@ -74,7 +75,7 @@ TEST_F(Talents, PointsInATreeOpenItsNextTiersOnly) {
     EXPECT_EQ(covers, 1);
 }
 
-TEST_F(Talents, RefundGivesBackOnePointPerLevelFromTen) {
+TEST_F(TalentRules, RefundGivesBackOnePointPerLevelFromTen) {
     struct Case {
         int level, points;
     } cases[] = {{1, 0}, {9, 0}, {10, 1}, {11, 2}, {85, 76}};
@@ -86,7 +87,7 @@ TEST_F(Talents, RefundGivesBackOnePointPerLevelFromTen) {
     }
 }
 
-TEST_F(Talents, RefundClearsEveryLevelAndKeepsOrderAndCooldowns) {
+TEST_F(TalentRules, RefundClearsEveryLevelAndKeepsOrderAndCooldowns) {
     make("Rogue");
     auto e = foe(0);
     Talent& ss = spend("Sinister Strike", 4);
@@ -120,7 +121,7 @@ TEST_F(Talents, RefundClearsEveryLevelAndKeepsOrderAndCooldowns) {
     EXPECT_NE(e->CheckBuffs("Cheap Shot"), nullptr);
 }
 
-TEST_F(Talents, ANewAbilityWaitsItsFullBuilderCooldown) {
+TEST_F(TalentRules, ANewAbilityWaitsItsFullBuilderCooldown) {
     make("Rogue");
     auto e = foe(0);
     spend("Cheap Shot", 1);
@@ -130,7 +131,7 @@ TEST_F(Talents, ANewAbilityWaitsItsFullBuilderCooldown) {
     EXPECT_NE(e->CheckBuffs("Cheap Shot"), nullptr);
 }
 
-TEST_F(Talents, PressingAnIconReordersThePriorityAndTheBar) {
+TEST_F(TalentRules, PressingAnIconReordersThePriorityAndTheBar) {
     make("Rogue");
     const std::vector<std::string> abc = {"Sinister Strike", "Vanish", "Mug"};  // builder order A, B, C
     Talent& a = t("Sinister Strike");
@@ -156,7 +157,7 @@ TEST_F(Talents, PressingAnIconReordersThePriorityAndTheBar) {
     EXPECT_EQ(tm().talents.size(), 15u);
 }
 
-TEST_F(Talents, SapsIconAnswersHoverButNoPress) {
+TEST_F(TalentRules, SapsIconAnswersHoverButNoPress) {
     make("Rogue");
     spend("Sap", 1);
     const auto before = order(tm());
@@ -166,7 +167,7 @@ TEST_F(Talents, SapsIconAnswersHoverButNoPress) {
     EXPECT_EQ(tip(), "Talent: Sap\nStuns a single enemy until it is attacked.  Cooldown is 56 seconds.");
 }
 
-TEST_F(Talents, PullsWaitOnlyForLearntAbilitiesShorterThanTheWait) {
+TEST_F(TalentRules, PullsWaitOnlyForLearntAbilitiesShorterThanTheWait) {
     make("Warrior");
     c().stmgr->waitval = 10;
     EXPECT_TRUE(tm().Ready());
@@ -187,7 +188,7 @@ TEST_F(Talents, PullsWaitOnlyForLearntAbilitiesShorterThanTheWait) {
     EXPECT_TRUE(tm().Ready());
 }
 
-TEST_F(Talents, AGhoulNotRaisedNeverHoldsAPull) {
+TEST_F(TalentRules, AGhoulNotRaisedNeverHoldsAPull) {
     make("Death Knight");
     c().stmgr->waitval = 10;
     Talent& ghoul = spend("Ghoul", 1);
@@ -199,7 +200,7 @@ TEST_F(Talents, AGhoulNotRaisedNeverHoldsAPull) {
     EXPECT_FALSE(tm().Ready());
 }
 
-TEST_F(Talents, LookupIsByExactName) {
+TEST_F(TalentRules, LookupIsByExactName) {
     make("Rogue");
     Talent* cs = tm().CheckTalent("Cheap Shot");
     ASSERT_NE(cs, nullptr);
@@ -210,7 +211,7 @@ TEST_F(Talents, LookupIsByExactName) {
     EXPECT_EQ(c().learnt("Cheap Shot"), nullptr);
 }
 
-TEST_F(Talents, DamageWeightPerClassIsFixed) {
+TEST_F(TalentRules, DamageWeightPerClassIsFixed) {
     struct Case {
         const char* mclass;
         double weight;
@@ -227,7 +228,7 @@ TEST_F(Talents, DamageWeightPerClassIsFixed) {
     }
 }
 
-TEST_F(Talents, SavedArraysFollowThePriorityAndComeBackByName) {
+TEST_F(TalentRules, SavedArraysFollowThePriorityAndComeBackByName) {
     make("Rogue");
     c().level = 40;
     spend("Cheap Shot", 5);
@@ -271,7 +272,7 @@ TEST_F(Talents, SavedArraysFollowThePriorityAndComeBackByName) {
     for (int n : {4, 7, 10, 13}) EXPECT_FALSE(covered(n)) << "t" << n;
 }
 
-TEST_F(Talents, DamagedArraysRestoreWhatFitsAndNeverCrash) {
+TEST_F(TalentRules, DamagedArraysRestoreWhatFitsAndNeverCrash) {
     auto names15 = [] {
         Array a;
         for (const char* n : {"Cheap Shot", "Dual Wield", "Ambush", "Sap", "Poison", "Critical Strike", "Agile Strikes",
@@ -328,7 +329,7 @@ TEST_F(Talents, DamagedArraysRestoreWhatFitsAndNeverCrash) {
     }
 }
 
-TEST_F(Talents, RestoringWithADebtOfPointsRepaysItFirst) {
+TEST_F(TalentRules, RestoringWithADebtOfPointsRepaysItFirst) {
     make("Rogue");
     c().tPoints = -3;
     game.loading = true;
@@ -336,4 +337,40 @@ TEST_F(Talents, RestoringWithADebtOfPointsRepaysItFirst) {
     game.loading = false;
     EXPECT_EQ(t("Cheap Shot").level, 2);
     EXPECT_EQ(c().tPoints, 0);
+}
+
+TEST(TalentsSaved, SpentPointsComeBackWithTheSlot) {
+    MemoryStoreProvider stores;
+    {
+        tv::testing::GameRun run(stores);
+        run.create(1, "Aria");
+        ASSERT_TRUE(run.inPlay());
+        Char& c = *run.game.player;
+        c.tPoints = 5;
+        c.UpdateStats();
+        run.p.release("mainScreen/overlay/actionPanel/talentsb");
+        run.game.ctrlDown = true;
+        run.p.doubleClick("mainScreen/overlay/talentPanel/t1");  // Cheap Shot, 5
+        run.game.ctrlDown = false;
+        c.tPoints = 1;
+        run.p.doubleClick("mainScreen/overlay/talentPanel/t2");  // Mug, 1
+        run.p.pressAt("mainScreen/overlay/PickPocketAbilityAsset", 3, 3);
+        ASSERT_EQ(c.tmgr->talents.front()->tname, "Mug");
+        run.p.release("mainScreen/overlay/talentPanel/cancelb");  // closing saves
+        auto saved = tv::testing::storedRecord(stores, "char1");
+        ASSERT_TRUE(saved);
+        EXPECT_EQ(*saved->get("nTalents").array()->front().asText(), "Mug");
+    }
+    tv::testing::GameRun run(stores);
+    run.select(1);
+    ASSERT_TRUE(run.inPlay());
+    TalentMgr& m = *run.game.player->tmgr;
+    EXPECT_EQ(m.CheckTalent("Cheap Shot")->level, 5);
+    EXPECT_EQ(m.CheckTalent("Mug")->level, 1);
+    EXPECT_EQ(m.tree, (std::array<int32_t, 3>{5, 1, 0}));
+    EXPECT_EQ(run.game.player->tPoints, 0);
+    EXPECT_EQ(m.talents.front()->tname, "Cheap Shot");  // the builder's order again
+    EXPECT_EQ(m.CheckTalent("Cheap Shot")->ability->x, 44);
+    EXPECT_EQ(m.CheckTalent("Mug")->ability->x, 84);
+    EXPECT_EQ(run.p.at("mainScreen/overlay/talentPanel/t1/tb").text, "5/10");
 }

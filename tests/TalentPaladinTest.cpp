@@ -7,7 +7,7 @@
 using namespace tv;
 
 namespace {
-struct Paladin : tvtest::Talents {
+struct Paladin : tvtest::TalentRules {
     void ready(Talent& talent) {
         talent.CD = 1;
         c().spellCD = 0;

@@ -7,7 +7,7 @@
 using namespace tv;
 
 namespace {
-struct Priest : tvtest::Talents {
+struct Priest : tvtest::TalentRules {
     void sturdy(int missing = 0) {
         c().hpMax = 100000;
         c().hp = 100000 - missing;

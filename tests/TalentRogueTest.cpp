@@ -7,7 +7,7 @@
 using namespace tv;
 
 namespace {
-struct Rogue : tvtest::Talents {};
+struct Rogue : tvtest::TalentRules {};
 }  // namespace
 
 TEST_F(Rogue, Blows) {

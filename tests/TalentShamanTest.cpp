@@ -9,7 +9,7 @@
 using namespace tv;
 
 namespace {
-struct Shaman : tvtest::Talents {};
+struct Shaman : tvtest::TalentRules {};
 }  // namespace
 
 TEST_F(Shaman, Blows) {

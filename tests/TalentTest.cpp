@@ -8,9 +8,9 @@
 #include "TalentFixture.h"
 
 using namespace tv;
-using tvtest::Talents;
+using tvtest::TalentRules;
 
-TEST_F(Talents, ControlDoubleClickSpendsUpToTenPoints) {
+TEST_F(TalentRules, ControlDoubleClickSpendsUpToTenPoints) {
     make("Rogue");
     game.ctrlDown = true;
     c().tPoints = 4;
@@ -34,7 +34,7 @@ TEST_F(Talents, ControlDoubleClickSpendsUpToTenPoints) {
     EXPECT_EQ(p.at("mainScreen/overlay/talentPanel/ptb").text, "8");
 }
 
-TEST_F(Talents, ATierNeedsItsPointsInTheSameTreeUnlessLoading) {
+TEST_F(TalentRules, ATierNeedsItsPointsInTheSameTreeUnlessLoading) {
     make("Rogue");
     spend("Cheap Shot", 9);  // tree 0
     spend("Mug", 10);        // tree 1 does not count for tree 0
@@ -58,7 +58,7 @@ TEST_F(Talents, ATierNeedsItsPointsInTheSameTreeUnlessLoading) {
     EXPECT_EQ(tm().tree, (std::array<int32_t, 3>{12, 10, 0}));
 }
 
-TEST_F(Talents, TheFirstPointPutsTheIconAtTheEndOfTheBar) {
+TEST_F(TalentRules, TheFirstPointPutsTheIconAtTheEndOfTheBar) {
     make("Rogue");
     Talent& mug = spend("Mug", 1);
     ASSERT_TRUE(onBar(mug));
@@ -74,7 +74,7 @@ TEST_F(Talents, TheFirstPointPutsTheIconAtTheEndOfTheBar) {
     EXPECT_FALSE(t("Poison").ability);
 }
 
-TEST_F(Talents, TooltipPlaceholdersAreFilledFromLevelAndStats) {
+TEST_F(TalentRules, TooltipPlaceholdersAreFilledFromLevelAndStats) {
     struct Case {
         const char* mclass;
         const char* talent;
@@ -124,7 +124,7 @@ TEST_F(Talents, TooltipPlaceholdersAreFilledFromLevelAndStats) {
     }
 }
 
-TEST_F(Talents, HoverWritesTheTipsAndAPressMovesTheAbilityFirst) {
+TEST_F(TalentRules, HoverWritesTheTipsAndAPressMovesTheAbilityFirst) {
     make("Warrior");
     p.hover("mainScreen/overlay/talentPanel/t2");
     EXPECT_EQ(tip(), "Talent: Vitality\nThe warrior physically improves his toughness, increasing total health by 2.5% "
@@ -139,7 +139,7 @@ TEST_F(Talents, HoverWritesTheTipsAndAPressMovesTheAbilityFirst) {
     EXPECT_EQ(tm().talents.front().get(), &ww);
 }
 
-TEST_F(Talents, EveryBuilderMakesItsClassTrees) {
+TEST_F(TalentRules, EveryBuilderMakesItsClassTrees) {
     struct Case {
         const char* mclass;
         const char* titles[3];
@@ -195,7 +195,7 @@ TEST_F(Talents, EveryBuilderMakesItsClassTrees) {
     EXPECT_FALSE(p.logged("symbols: no symbol"));
 }
 
-TEST_F(Talents, TheFirstTickScalesEachSlotAndPutsItsPictureUnderTheLevelText) {
+TEST_F(TalentRules, TheFirstTickScalesEachSlotAndPutsItsPictureUnderTheLevelText) {
     make("Rogue");
     DisplayObject& s = slot(4);
     ASSERT_EQ(s.children().size(), 3u);  // level text, picture, cover
@@ -211,7 +211,7 @@ TEST_F(Talents, TheFirstTickScalesEachSlotAndPutsItsPictureUnderTheLevelText) {
     EXPECT_EQ(s.scaleX, 1.5);
 }
 
-TEST_F(Talents, ThePanelStartsHiddenOnTheOverlay) {
+TEST_F(TalentRules, ThePanelStartsHiddenOnTheOverlay) {
     make("Mage");
     ASSERT_TRUE(game.talentPanel);
     EXPECT_EQ(game.talentPanel->parent(), game.overlay.get());

@@ -9,7 +9,7 @@
 using namespace tv;
 
 namespace {
-struct Warlock : tvtest::Talents {
+struct Warlock : tvtest::TalentRules {
     // Learns a talent, then sets the Warlock's own maximum and hit points (spending refreshes them).
     Talent& with(const char* name, int level, int hp = 10000, int hpMax = 10000) {
         Talent& t = spend(name, level);

@@ -6,7 +6,7 @@
 using namespace tv;
 
 namespace {
-struct Warrior : tvtest::Talents {
+struct Warrior : tvtest::TalentRules {
     void sturdy() { c().hp = c().hpMax = 100000; }
 };
 }  // namespace
