@@ -1,8 +1,9 @@
 #include "talents/TalentMgr.h"
 
-#include "shell/Main.h"
 #include "character/Char.h"
 #include "character/StateMgr.h"
+#include "platform/Numbers.h"
+#include "shell/Main.h"
 #include "talents/Talent.h"
 
 namespace tv {
@@ -15,6 +16,61 @@ Talent* TalentMgr::CheckTalent(std::string_view name) const {
     for (const auto& t : talents)
         if (t->tname == name) return t.get();
     return nullptr;
+}
+
+std::shared_ptr<Array> TalentMgr::SaveTalents() const {
+    auto out = makeArray();
+    out->reserve(talents.size());
+    for (const auto& t : talents) out->emplace_back(t->level);
+    return out;
+}
+
+std::shared_ptr<Array> TalentMgr::SaveTalentsNames() const {
+    auto out = makeArray();
+    out->reserve(talents.size());
+    for (const auto& t : talents) out->emplace_back(t->tname);
+    return out;
+}
+
+namespace {
+
+// A saved level: a number, fraction dropped; anything else (or a negative count) spends nothing.
+int32_t savedPoints(const Value& v) {
+    double d;
+    if (!v.number(d)) return 0;
+    int32_t n = toInt(d);
+    return n < 0 ? 0 : n;
+}
+
+}  // namespace
+
+void TalentMgr::LoadTalents(const Value& savedLevels, const Value& savedNames) {
+    std::shared_ptr<Array> levels = savedLevels.isArray() ? savedLevels.array() : nullptr;
+    std::shared_ptr<Array> names = savedNames.isArray() ? savedNames.array() : nullptr;
+    // Spending while loading: each point is offered to the talent, which takes it while it has room; the
+    // tree requirement does not apply, and what a talent cannot take stays unspent.
+    auto spend = [this](Talent& t, int32_t points) {
+        int32_t room = t.level < 10 ? 10 - t.level : 0;
+        int32_t taken = points < room ? points : room;
+        t.level += taken;
+        if (t.tree >= 0 && t.tree < static_cast<int32_t>(tree.size())) tree[static_cast<std::size_t>(t.tree)] += taken;
+        char_.tPoints = addSat(char_.tPoints, static_cast<int64_t>(points) - taken);
+    };
+    if (!names) {
+        if (!levels || levels->size() > talents.size()) return;
+        for (std::size_t i = 0; i < levels->size(); ++i) spend(*talents[i], savedPoints((*levels)[i]));
+        return;
+    }
+    if (!levels || levels->size() != names->size() || names->size() != talents.size()) return;
+    for (const auto& t : talents) {
+        for (std::size_t j = 0; j < names->size(); ++j) {
+            const std::string* n = (*names)[j].asText();
+            if (n && *n == t->tname) {
+                spend(*t, savedPoints((*levels)[j]));
+                break;
+            }
+        }
+    }
 }
 
 void TalentMgr::Update() {

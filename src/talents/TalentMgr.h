@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Value.h"
+
 namespace tv {
 
 class Main;
@@ -34,6 +36,13 @@ public:
     bool Ready() const;
     // The class's talent damage weight: the sum of every talent's weight, learnt or not.
     double GetDPS() const;
+
+    // The save record's two talent lists: each talent's level, and its name, in priority order.
+    std::shared_ptr<Array> SaveTalents() const;
+    std::shared_ptr<Array> SaveTalentsNames() const;
+    // Restores the levels of a loaded character from the two saved lists (either may be absent, and a value
+    // that is not a list reads as absent). Lists that do not fit the talents restore nothing.
+    void LoadTalents(const Value& savedLevels, const Value& savedNames);
 
     // The class builders, one per class, each making its class's fifteen talents. They come with the class
     // trees; until then a character has no talent and fights with its auto-attack alone.
