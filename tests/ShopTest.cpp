@@ -2,6 +2,7 @@
 // the services, moving items between the inventory and the bank, pattern crafting and destroying.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <memory>
 #include <string>
 
@@ -492,6 +493,85 @@ TEST_F(Shop, CtrlClickChoosesAnItemToDestroy) {
     game.ctrlDown = false;
     click(cloth);
     EXPECT_FALSE(im().destroyItem);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Shop, EachClassStartsOnItsFamily) {
+    const std::pair<const char*, std::array<const char*, 3>> cases[] = {
+        {"Warrior", {"Sword of Strength", "Axe of Strength", "Plate Armor"}},
+        {"Rogue", {"Dagger of Agility", "Hunting Bow", "Leather Armor"}},
+        {"Mage", {"Wand of Intellect", "Staff of Intellect", "Cloth Armor"}},
+    };
+    for (const auto& [mclass, names] : cases) {
+        newChar(mclass);
+        player().SetZone(zone("Goldshire"));
+        player().level = 10;
+        game.market = nullptr;
+        st().Market();
+        st().OpenMarket();
+        for (int n = 1; n <= 3; ++n) EXPECT_EQ(offer(n)->dname, names[n - 1]) << mclass;
+        int made = 0;
+        for (int n = 1; n <= 9; ++n) made += offer(n) ? 1 : 0;
+        EXPECT_EQ(made, 9) << mclass;
+        st().MarketDone();
+    }
+}
+
+struct Craft : Shop {
+    std::shared_ptr<Item> craftOffer(const std::string& type, int32_t level) {
+        auto it = std::make_shared<Item>(game);
+        it->InitEquipment(type, level, 1);
+        it->craft = true;
+        it->Activate(player());
+        game.armorPanel->props["item1"] = it;
+        game.armorPanel->addChild(it->img);
+        return it;
+    }
+};
+
+TEST_F(Craft, ArmourOffersTakeTheirMaterialByLevelAndStat) {
+    player().level = 30;
+    player().craftLevel = 21;
+    // 14 with a full inventory: no place for the rest of the stack.
+    auto cloth = carry("Silk Cloth", 25, 0, 14);
+    carry("sword", 10, 1);
+    carry("axe", 10, 1);
+    auto robe = craftOffer("cloth armor", 21);
+    click(robe);
+    EXPECT_TRUE(robe->craft);
+    EXPECT_EQ(cloth->count, 14);
+    // Exactly 13: the stack's place goes to the armour.
+    cloth->count = 13;
+    click(robe);
+    EXPECT_FALSE(robe->craft);
+    EXPECT_TRUE(inInventory(robe));
+    EXPECT_FALSE(inInventory(cloth));
+    EXPECT_EQ(im().itemCount, 3);
+    EXPECT_EQ(player().craftLevel, 22);
+    EXPECT_FALSE(game.armorPanel->prop<std::shared_ptr<Item>>("item1"));
+    EXPECT_FALSE(earned("Craft a level 85 item"));
+}
+
+TEST_F(Craft, LevelEightyFiveLeatherAndPlate) {
+    player().level = 85;
+    player().craftLevel = 85;
+    player().extrainventory = 3;
+    auto leather = carry("Savage Leather", 84, 0, 70);
+    auto ore = carry("Elementium Ore", 84, 0, 64);
+    auto vest = craftOffer("leather armor", 85);
+    click(vest);
+    EXPECT_EQ(leather->count, 5);
+    EXPECT_TRUE(inInventory(vest));
+    EXPECT_TRUE(earned("Craft a level 85 item"));
+    EXPECT_EQ(player().craftLevel, 85);  // not above the character's level
+    // Plate asks for ore: 64 is one short of 65.
+    auto plate = craftOffer("plate armor", 85);
+    click(plate);
+    EXPECT_TRUE(plate->craft);
+    EXPECT_EQ(ore->count, 64);
 }
 
 }  // namespace

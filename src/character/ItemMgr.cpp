@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <optional>
 
 #include "character/Char.h"
 #include "character/Item.h"
@@ -310,8 +312,12 @@ bool ItemMgr::inInventory(const Item& item) const {
 
 void ItemMgr::ItemClick(const std::shared_ptr<Item>& item) {
     if (!item) return;
-    // Offers of the armour-crafting panel and the mailbox item answer once those panels stand.
-    if (item->craft || item->ismail) return;
+    if (item->craft) {
+        craftArmour(item);
+        return;
+    }
+    // The mailbox item answers once the mailbox stands.
+    if (item->ismail) return;
     DisplayPtr dialog = mgr.market;
     if (!dialog || !dialog->parent()) {
         // Sending by mail answers here once the mailbox stands.
@@ -547,6 +553,30 @@ void ItemMgr::craftFromPattern(const std::shared_ptr<Item>& pattern) {
         UpdateItemDisplay();
         return;
     }
+}
+
+void ItemMgr::craftArmour(const std::shared_ptr<Item>& offer) {
+    const char* kind = offer->strength > 0 ? "ore" : offer->agility > 0 ? "leather" : "cloth";
+    std::optional<std::string> material = Item::Material(offer->level, kind);
+    if (!material) return;
+    const double L = offer->level;
+    const int32_t amount = toInt(std::floor(L / 10) * 8 + std::fmod(L, 10) - 4);
+    if (!useMaterial(*material, amount)) return;
+    if (offer->level >= 85 && mgr.amgr) mgr.amgr->AddAch("Craft a level 85 item");
+    detach(offer->img);
+    offer->craft = false;
+    if (DisplayPtr panel = mgr.armorPanel)
+        for (int n = 1; n <= 3; ++n) {
+            const std::string key = "item" + std::to_string(n);
+            if (auto* held = panel->prop<std::shared_ptr<Item>>(key); held && *held == offer) panel->props.erase(key);
+        }
+    itemList.push_back(offer);
+    ++itemCount;
+    UpdateItemDisplay();
+    if (char_.craftLevel < char_.level) ++char_.craftLevel;
+    // New offers: the crafting panel closes and opens again.
+    if (char_.stmgr) char_.stmgr->ArmorDone();
+    mgr.Armor();
 }
 
 void ItemMgr::chooseForDestruction(const std::shared_ptr<Item>& item) {

@@ -84,6 +84,7 @@ private:
     void bankToInventory(const std::shared_ptr<Item>& item);
     void inventoryToBank(const std::shared_ptr<Item>& item);
     void craftFromPattern(const std::shared_ptr<Item>& pattern);
+    void craftArmour(const std::shared_ptr<Item>& offer);
     void chooseForDestruction(const std::shared_ptr<Item>& item);
     // A service offer bought: its effect on the character and what the offer turns into.
     void serve(const std::shared_ptr<Item>& offer);
