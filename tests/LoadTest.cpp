@@ -166,8 +166,9 @@ TEST(Talents, RestoredFromTheSavedListsOnlyWhenTheyFit) {
     HeadlessPlatform p;
     Main game(p);
     p.finishLoading();
-    auto c = std::make_shared<Char>(game);
-    c->tmgr = std::make_unique<TalentMgr>(game, *c);
+    // A character about to be loaded: its managers, no class yet.
+    auto c = std::make_shared<Char>("Aria", "Human", "", "Female", game, true);
+    game.player = c;
     auto add = [&](const char* name, int tree) {
         auto t = std::make_shared<Talent>(game, *c);
         t->tname = name;
@@ -188,20 +189,23 @@ TEST(Talents, RestoredFromTheSavedListsOnlyWhenTheyFit) {
         return Value(a);
     };
     struct Case { const char* what; Value levels, names; std::array<int, 3> want; std::array<int, 3> trees; int points; } cases[] = {
-        {"by name", ints({2, 12, 0}), texts({"C", "A", "B"}), {10, 0, 2}, {10, 2, 0}, 2},
+        {"by name", ints({2, 12, 0}), texts({"C", "A", "B"}), {10, 0, 2}, {10, 2, 0}, 0},
         {"by position without names", ints({1, 2}), Value(), {1, 2, 0}, {1, 2, 0}, 0},
         {"more levels than talents", ints({1, 1, 1, 1}), Value(), {0, 0, 0}, {0, 0, 0}, 0},
         {"lists of other lengths", ints({1, 2}), texts({"A", "B", "C"}), {0, 0, 0}, {0, 0, 0}, 0},
         {"unknown names", ints({3, 4, 5}), texts({"X", "B", "Y"}), {0, 4, 0}, {0, 4, 0}, 0},
         {"not lists", Value("x"), Value(int32_t{1}), {0, 0, 0}, {0, 0, 0}, 0},
-        {"a huge level", ints({2000000000}), Value(), {10, 0, 0}, {10, 0, 0}, 1999999990},
+        // A saved level reads as 0 to 10: no points beyond a full talent.
+        {"a huge level", ints({2000000000}), Value(), {10, 0, 0}, {10, 0, 0}, 0},
     };
     for (const auto& k : cases) {
         SCOPED_TRACE(k.what);
         for (auto& t : c->tmgr->talents) t->level = 0;
         c->tmgr->tree = {0, 0, 0};
         c->tPoints = 0;
+        game.loading = true;
         c->tmgr->LoadTalents(k.levels, k.names);
+        game.loading = false;
         for (int i = 0; i < 3; ++i) EXPECT_EQ(c->tmgr->talents[i]->level, k.want[i]) << i;
         EXPECT_EQ(c->tmgr->tree[0], k.trees[0]);
         EXPECT_EQ(c->tmgr->tree[1], k.trees[1] + k.trees[2]);
