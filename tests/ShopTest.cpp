@@ -575,3 +575,29 @@ TEST_F(Craft, LevelEightyFiveLeatherAndPlate) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Shop, TheRefundGivesBackEveryPointAtTheOpeningPrice) {
+    player().level = 20;
+    tv::Talent& t = learn(player().tmgr->talents.at(0)->tname, 6);
+    player().tPoints = 5;
+    player().cash = 12000;
+    open();
+    auto refund = offer(6);
+    ASSERT_EQ(refund->OfferPrice(), 100 * 20 * 6);
+    buy(refund);
+    EXPECT_EQ(player().tPoints, 11);
+    EXPECT_EQ(t.level, 0);
+    EXPECT_EQ(player().cash, 0);
+    EXPECT_EQ(offer(6), refund);
+    EXPECT_EQ(refund->OfferPrice(), 12000);
+    // Without the money nothing is refunded.
+    t.level = 3;
+    player().tPoints = 8;
+    buy(refund);
+    EXPECT_EQ(t.level, 3);
+    EXPECT_EQ(player().tPoints, 8);
+}
+
+}  // namespace

@@ -8,10 +8,11 @@
 #include "character/Char.h"
 #include "character/Item.h"
 #include "character/StateMgr.h"
-#include "world/AchMgr.h"
 #include "platform/DebugLog.h"
 #include "platform/Numbers.h"
 #include "shell/Main.h"
+#include "talents/TalentMgr.h"
+#include "world/AchMgr.h"
 
 namespace tv {
 
@@ -445,7 +446,8 @@ void ItemMgr::serve(const std::shared_ptr<Item>& offer) {
         offer->sellVal = nextBagValue(char_.extrainventory);
         if (char_.extrainventory >= 6 && mgr.amgr) mgr.amgr->AddAch("Purchase all bag slots");
     } else if (t == "respec") {
-        // The refund itself is the talent manager's; its price was fixed when the shop opened.
+        // Its price was fixed when the shop opened and stays so.
+        if (char_.tmgr) char_.tmgr->Respec();
     }
 }
 
