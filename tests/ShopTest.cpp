@@ -179,6 +179,10 @@ TEST_F(Shop, APickWaitsInTheConfirmTabUnlessCtrlIsHeld) {
     player().cash = 100000;
     open();
     auto sword = offer(1);
+    // Hovering shows its price on the shop's money field: 10,100 copper.
+    ASSERT_TRUE(p.hover("mainScreen/overlay/" + sword->img->name));
+    tv::DisplayObject& cash = game.market->at("cash");
+    EXPECT_EQ(cash.at("g").text + "/" + cash.at("s").text + "/" + cash.at("c").text + "/" + cash.at("b").text, "1/1/0/0");
     ASSERT_TRUE(p.release("mainScreen/overlay/" + sword->img->name));
     EXPECT_EQ(im().cSlot, sword);
     EXPECT_TRUE(tab().visible);
