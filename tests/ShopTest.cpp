@@ -555,7 +555,12 @@ TEST_F(Craft, ArmourOffersTakeTheirMaterialByLevelAndStat) {
     EXPECT_FALSE(inInventory(cloth));
     EXPECT_EQ(im().itemCount, 3);
     EXPECT_EQ(player().craftLevel, 22);
-    EXPECT_FALSE(game.armorPanel->prop<std::shared_ptr<Item>>("item1"));
+    // The panel opens again with fresh offers; the crafted armour is no longer one of them.
+    auto* fresh = game.armorPanel->prop<std::shared_ptr<Item>>("item1");
+    ASSERT_TRUE(fresh && *fresh);
+    EXPECT_NE(*fresh, robe);
+    EXPECT_TRUE((*fresh)->craft);
+    EXPECT_EQ((*fresh)->level, 23);
     EXPECT_FALSE(earned("Craft a level 85 item"));
 }
 
