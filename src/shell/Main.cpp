@@ -541,6 +541,7 @@ void Main::Talents(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st
 void Main::More(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->More(); }
 void Main::MoreDone(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->MoreDone(); }
 void Main::Stats(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Stats(); }
+void Main::Raid(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Raid(); }
 
 void Main::TalentsDone(const PointerEvent&) {
     if (StateMgr* st = stateOf(player)) st->TalentsDone();
@@ -593,10 +594,9 @@ void Main::Armor(const PointerEvent&) {
     Item();
 }
 
-// Not in the game yet: the settings dialog, the help page, the raid dialogs, the mailbox and the duel dialog.
+// Not in the game yet: the settings dialog, the help page, the mailbox and the duel dialog.
 void Main::Settings(const PointerEvent&) {}
 void Main::Help(const PointerEvent&) {}
-void Main::Raid(const PointerEvent&) {}
 void Main::Mail(const PointerEvent&) {}
 void Main::Duel(const PointerEvent&) {}
 
