@@ -29,7 +29,15 @@ struct Raids : Play {
     DisplayObject& dialog() { return *game.raidPanel; }
     std::string text(const char* name) { return dialog().at(name).text; }
     bool open() { return p.release("mainScreen/overlay/otherPanel/raidb"); }
-    void press(const std::string& button) { p.release("mainScreen/overlay/RaidPanelAsset/" + button); }
+    // A button of the current character's dialog (a test that makes several characters leaves the earlier
+    // dialogs on the overlay).
+    void press(const std::string& button) {
+        PointerEvent e;
+        e.type = PointerType::Release;
+        DisplayObject& b = dialog().at(button);
+        e.target = e.currentTarget = &b;
+        b.dispatch(e);
+    }
     bool onStage(const DisplayObject& o) { return o.x < 800; }
 
     // Opens the dialog at a raid position and confirms with the allies' cooldown draws scripted.
