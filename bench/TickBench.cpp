@@ -90,6 +90,7 @@ struct Game {
         tv::Main::show(*game.mainScreen);
         c = std::make_shared<tv::Char>("Aria", "Human", mclass, "Female", game);
         game.player = c;
+        game.slot = 1;  // a game in play always has its slot: its saves go there
         game.loading = true;  // the levels as a load replays them: no pictures, no points
         while (c->level < 85) c->levelUp();
         game.loading = false;

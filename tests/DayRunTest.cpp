@@ -41,6 +41,7 @@ struct Day : ::testing::Test {
         Main::show(*game.mainScreen);
         c = std::make_shared<Char>("Aria", "Human", "Warrior", "Female", game);
         game.player = c;
+        game.slot = 1;  // a game in play always has its slot: its saves go there
         c->SetZone(*game.zmgr->zones[0]);
         // What stands for the whole run: the screens, panels, the character's own bars and icon.
         screenBase = game.mainScreen->children().size();

@@ -69,7 +69,8 @@ TEST_F(Play, AttackTalentsOfEachClass) {
     };
     for (const Case& cs : cases) {
         Char& c = hero(cs.mclass);
-        for (const Learnt& l : cs.talents) learn(l.name, l.level);
+        // Ready: a talent of the class's tree starts with its builder cooldown.
+        for (const Learnt& l : cs.talents) learn(l.name, l.level).CD = 0;
         foe(5);
         for (int k = 1; k <= cs.extras; ++k) foe(5, k);
         EXPECT_EQ(strike(c, cs.draws), cs.damage) << cs.mclass << " " << cs.talents[0].name;
@@ -85,6 +86,7 @@ TEST_F(Play, CleaveNeedsASecondEnemyAndThenHeroicStrikeWaits) {
     Talent& hs = learn("Heroic Strike", 10);
     cleave.maxCD = 200;
     hs.maxCD = 140;
+    cleave.CD = hs.CD = 0;
     auto first = foe(5);
     auto second = foe(5, 1);
     EXPECT_EQ(strike(c, {0.5}), 19);  // the hit itself is unchanged
@@ -109,6 +111,7 @@ TEST_F(Play, BattleStanceAndBloodFrenzyTestHealth) {
     Char& d = hero("Druid");
     learn("Blood Frenzy", 10);
     learn("Maul", 10).maxCD = 240;
+    learn("Maul", 10).CD = 0;
     auto t = foe(5, 0, 1000);
     t->hp = 501;  // above half: no frenzy
     EXPECT_EQ(strike(d, {0.5}), 29);
@@ -233,8 +236,9 @@ TEST_F(Play, DuelOpponentTakesTheEstimateAndTheTalentsRest) {
     t.CD = 50;
     auto opp = foe(5, 0, 1000);
     opp->duel = true;
-    // floor(8.604... x (0.75 + 0.5 x 0.5)) = 8; the attack interval becomes 40.
-    EXPECT_EQ(strike(c, {0.5}), 8);
+    // floor((8.604... + 0.065 x 15) x (0.75 + 0.5 x 0.5)) = 9, with the Rogue tree's weight 0.065; the attack
+    // interval becomes 40.
+    EXPECT_EQ(strike(c, {0.5}), 9);
     EXPECT_EQ(c.attackCD, 40);
     EXPECT_EQ(t.CD, 50);
     opp->duel = false;
@@ -517,6 +521,7 @@ TEST_F(Play, LastStandAndReincarnation) {
     Char& w = hero("Warrior");
     Talent& ls = learn("Last Stand", 5);
     ls.maxCD = 1200;
+    ls.CD = 0;
     w.hpMax = 1000;
     w.hp = 100;
     w.Damage(200);  // -100 + ceil(30) x 5
@@ -529,6 +534,7 @@ TEST_F(Play, LastStandAndReincarnation) {
 
     Char& x = hero("Warrior");
     learn("Last Stand", 5).maxCD = 1200;
+    learn("Last Stand", 5).CD = 0;
     x.hpMax = 1000;
     x.hp = 100;
     x.Damage(300);  // -200 + 150 stays below 1
@@ -544,6 +550,7 @@ TEST_F(Play, LastStandAndReincarnation) {
     Char& t = hero("Shaman");
     Talent& re2 = learn("Reincarnation", 5);
     re2.maxCD = 1200;
+    re2.CD = 0;
     t.Damage(500);
     EXPECT_FALSE(t.dead);
     EXPECT_EQ(t.hp, 20);  // ceil(3.15) x 5
@@ -704,6 +711,7 @@ TEST_F(Play, DamagePerSecondEstimateOfEachClass) {
     for (const Case& cs : cases) {
         Char& c = hero(cs.mclass);
         raise(c, 85);
+        c.tmgr->talents.clear();       // the class's own weights aside
         learn("Weight", 0).dps = 0.5;  // counted learnt or not
         EXPECT_DOUBLE_EQ(c.GetDPS(), cs.dps) << cs.mclass;
         EXPECT_GT(c.GetDPS(), 0) << cs.mclass;

@@ -4,11 +4,13 @@
 #include <cmath>
 
 #include "character/Bar.h"
+#include "character/Duel.h"
 #include "character/Enemy.h"
 #include "character/Item.h"
 #include "character/ItemMgr.h"
 #include "character/RaidMgr.h"
 #include "character/StateMgr.h"
+#include "platform/DebugLog.h"
 #include "platform/Numbers.h"
 #include "shell/Main.h"
 #include "shell/SoundMgr.h"
@@ -17,6 +19,7 @@
 #include "world/AchMgr.h"
 #include "world/QuestInfo.h"
 #include "world/Zone.h"
+#include "world/ZoneMgr.h"
 
 namespace tv {
 namespace {
@@ -93,14 +96,7 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
     rmgr = std::make_unique<RaidMgr>(mgr, *this);
 
     // A character about to be loaded has no class yet: its load builds the talents and the icon.
-    if (const ClassSetup* setup = setupOf(mclass)) {
-        (tmgr.get()->*(setup->builder))();
-        attack = mgr.platform.make(setup->icon);
-        attack->x = 4;
-        attack->y = 564;
-        attack->on(PointerType::Over, [this](const PointerEvent& e) { AttackOver(e); });
-        if (mgr.overlay) mgr.overlay->addChild(attack);
-    }
+    InitClass();
 
     hpBar = Bar::Make(mgr.platform, "BarAsset", "HPBarAsset");
     hpBar->x = 10;
@@ -178,6 +174,17 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
 }
 
 Char::~Char() = default;
+
+void Char::InitClass() {
+    const ClassSetup* setup = setupOf(mclass);
+    if (!setup) return;
+    (tmgr.get()->*(setup->builder))();
+    attack = mgr.platform.make(setup->icon);
+    attack->x = 4;
+    attack->y = 564;
+    attack->on(PointerType::Over, [this](const PointerEvent& e) { AttackOver(e); });
+    if (mgr.overlay) mgr.overlay->addChild(attack);
+}
 
 Talent* Char::learnt(std::string_view name) const {
     if (!tmgr) return nullptr;
@@ -837,6 +844,189 @@ void Char::FactionAch() {
         for (const char* n : horde) mgr.amgr->AddAch(std::string(n) + " Quests Complete");
     } else {
         for (const char* n : alliance) mgr.amgr->AddAch(std::string(n) + " Quests Complete");
+    }
+}
+
+namespace {
+
+// Reading a saved record. The record is outside input: a value of the wrong type reads as absent (a none
+// value too), and a number for a whole-number field loses its fraction.
+struct RecordReader {
+    const Record& rec;
+
+    const Value* present(const char* key) const {
+        const Value* v = rec.find(key);
+        return v && !v->isNone() ? v : nullptr;
+    }
+    std::string text(const char* key) const {
+        const Value* v = present(key);
+        const std::string* t = v ? v->asText() : nullptr;
+        return t ? *t : std::string();
+    }
+    bool whole(const char* key, int32_t& out) const {
+        const Value* v = present(key);
+        double d;
+        if (!v || !v->number(d) || !std::isfinite(d)) return false;
+        out = toInt(d);
+        return true;
+    }
+    int32_t wholeOr0(const char* key) const {
+        int32_t v = 0;
+        whole(key, v);
+        return v;
+    }
+    bool real(const char* key, double& out) const {
+        const Value* v = present(key);
+        double d;
+        if (!v || !v->number(d) || !std::isfinite(d)) return false;
+        out = d;
+        return true;
+    }
+    bool flag(const char* key, bool& out) const {
+        const Value* v = present(key);
+        const bool* b = v ? v->asBool() : nullptr;
+        if (!b) return false;
+        out = *b;
+        return true;
+    }
+    Value get(const char* key) const {
+        const Value* v = present(key);
+        return v ? *v : Value();
+    }
+};
+
+int32_t clampTo(int32_t v, int32_t lo, int32_t hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+void logLoadError(const std::string& what) {
+    debugLog(what);
+    debugLog("LOAD ERROR");
+}
+
+}  // namespace
+
+void Char::Load(const Record& rec) {
+    const RecordReader r{rec};
+
+    mname = r.text("mname");
+    mclass = r.text("mclass");
+    if (!setupOf(mclass)) mclass = "Rogue";
+    race = r.text("race");
+    gender = r.text("gender");
+    tPoints = r.wholeOr0("tPoints");
+    ver = Value(mgr.masterVer);
+
+    deaths = r.wholeOr0("deaths");
+    kills = r.wholeOr0("kills");
+    rests = r.wholeOr0("rests");
+    hit = r.wholeOr0("hit");
+    taken = r.wholeOr0("taken");
+    dwon = r.wholeOr0("dwon");
+    dlost = r.wholeOr0("dlost");
+    lastDuel = r.text("lastDuel");
+    gold = r.wholeOr0("gold");
+
+    played = 99.0 * 24 * 60 * 60;
+    r.real("played", played);
+    r.whole("craftLevel", craftLevel);
+    extrainventory = clampTo(r.wholeOr0("extrainventory"), 0, 6);
+    mountlevel = clampTo(r.wholeOr0("mountlevel"), 0, 4);
+    cash = r.wholeOr0("cash");
+    hReset.reset();
+    if (const Value* v = r.present("hReset"); v && v->asDate() && std::isfinite(v->asDate()->ms)) hReset = *v->asDate();
+    hPos = clampTo(r.wholeOr0("hPos"), 0, 11);
+    rmgr->iraid = hPos;
+    if (int32_t v; r.whole("raidLevel", v)) rmgr->raidLevel = clampTo(v, 1, 10);
+    r.whole("raidExp", rmgr->raidExp);
+    hBadges = 0;
+    r.real("hBadges2", hBadges);
+
+    InitClass();
+
+    // The level replay: every level-up of the way, silent, giving no points while the load runs.
+    int32_t target = 1;
+    r.whole("level", target);
+    target = clampTo(target, 1, 85);
+    mgr.smgr->mute = true;
+    for (int32_t k = 1; k < target; ++k) levelUp();
+    mgr.smgr->mute = false;
+    r.flag("mute", mgr.smgr->mute);
+
+    xp = r.wholeOr0("xp");
+    if (xpBar) {
+        Bar::SetFill(*xpBar, static_cast<double>(xp) / nextlvl);
+        Bar::SetText(*xpBar, "valtb", numText(100.0 * xp / nextlvl).substr(0, 5) + "% XP");
+    }
+
+    try {
+        tmgr->LoadTalents(r.get("cTalents"), r.get("nTalents"));
+    } catch (const std::exception& e) {
+        logLoadError(e.what());
+    }
+
+    for (const char* key : {"RE", "LE", "BE"}) {
+        const Value* v = r.present(key);
+        if (!v) continue;
+        try {
+            // The hands are forced on, so that an axe or a shiv stays worn without its talent.
+            imgr->LoadEquipped(*v, std::string(key) != "BE");
+        } catch (const std::exception& e) {
+            logLoadError(e.what());
+        }
+    }
+    if (const Value* v = r.present("bItems")) {
+        try {
+            imgr->LoadBank(*v);
+        } catch (const std::exception& e) {
+            logLoadError(e.what());
+        }
+    }
+    if (const Value* v = r.present("cItems")) {
+        try {
+            imgr->LoadItems(*v);
+        } catch (const std::exception& e) {
+            logLoadError(e.what());
+        }
+    }
+
+    UpdateStats();
+    imgr->UpdateItemDisplay();
+
+    int32_t zoneNum = 0;
+    if (!r.whole("zoneNum", zoneNum) || zoneNum < 0 || zoneNum > 34) zoneNum = 0;
+    if (static_cast<std::size_t>(zoneNum) < mgr.zmgr->zones.size()) SetZone(*mgr.zmgr->zones[static_cast<std::size_t>(zoneNum)]);
+
+    hp = hpMax;
+    UpdateHP();
+
+    LeaderboardReport();
+
+    if (const Value* v = r.present("lootval"); v && v->isArray()) {
+        const Array& a = *v->array();
+        for (std::size_t i = 0; i < a.size() && i < stmgr->lootval.size(); ++i)
+            if (const bool* b = a[i].asBool()) stmgr->lootval[i] = *b;
+    }
+    if (int32_t v; r.whole("pullval", v)) stmgr->pullval = clampTo(v, 1, 3);
+    r.real("restval", stmgr->restval);
+    r.real("waitval", stmgr->waitval);
+}
+
+std::string Char::CreateDuelID() { return Duel::MakeID(level, GetDPS(), hpMax, mname); }
+
+void Char::LeaderboardReport() {
+    try {
+        std::string id = CreateDuelID();
+        if (id.find_first_of("%=") != std::string::npos) id = "NameHasInvalidCharacters";
+        const std::string path = "/Tolvaren/HighScore3.php?" + buildQuery({{"name", mname},
+                                                                           {"score", numText(level)},
+                                                                           {"race", race},
+                                                                           {"class", mclass},
+                                                                           {"gender", gender},
+                                                                           {"id", id},
+                                                                           {"version", "4"}});
+        sendOrLog(mgr.platform.http(), mgr.platform.leaderboard, path);
+    } catch (const std::exception& e) {
+        // Fire and forget: whatever becomes of the report, the load goes on.
+        debugLog(std::string("Leaderboard report failed: ") + e.what());
     }
 }
 

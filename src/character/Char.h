@@ -71,6 +71,16 @@ public:
     // Slot 0 is the current target; an empty slot holds none.
     std::array<std::shared_ptr<Enemy>, 3> enemies;
 
+    // Reads a saved character into this one, made with the loaded flag and an empty class. Every value is
+    // checked as it is read: a value of the wrong type reads as absent, out-of-range ones are clamped.
+    void Load(const Record& rec);
+    // Tells the leaderboard service the loaded character's name, level, race, class, gender and duel ID.
+    void LeaderboardReport();
+    // The character's duel ID (see Duel.h for its form).
+    std::string CreateDuelID();
+    // The class's talent builder and its attack icon on the ability bar.
+    void InitClass();
+
     // One tick of the character: flasks, the state machine, the talents, the cooldowns and timers, its own
     // attack, then each engaged enemy.
     void Update() override;

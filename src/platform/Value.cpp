@@ -59,6 +59,7 @@ void Record::set(const std::string& key, Value v) {
         *at = std::move(v);
         return;
     }
+    if (entries_.empty()) entries_.reserve(8);  // most records are small: one allocation serves them
     entries_.emplace_back(key, std::move(v));
 }
 

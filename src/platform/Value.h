@@ -74,6 +74,8 @@ public:
     Value get(const std::string& key) const;
     void set(const std::string& key, Value v);
     void erase(const std::string& key);
+    // Room for n keys, so that building a record of known size does not move its entries again and again.
+    void reserve(std::size_t n) { entries_.reserve(n); }
     const std::vector<std::pair<std::string, Value>>& entries() const { return entries_; }
     bool operator==(const Record& o) const { return entries_ == o.entries_; }
 

@@ -5,10 +5,15 @@
 #include <stdexcept>
 
 #include "character/Char.h"
+#include "character/Item.h"
+#include "character/ItemMgr.h"
+#include "character/RaidMgr.h"
 #include "character/StateMgr.h"
 #include "platform/DebugLog.h"
 #include "platform/Numbers.h"
+#include "platform/Text.h"
 #include "shell/SoundMgr.h"
+#include "talents/TalentMgr.h"
 #include "world/AchMgr.h"
 #include "world/Zone.h"
 #include "world/ZoneMgr.h"
@@ -128,6 +133,11 @@ void Main::Construct() {
     wire(cs.at("lclass"), [this] { LeftClass(); });
     wire(cs.at("rgender"), [this] { RightGender(); });
     wire(cs.at("lgender"), [this] { LeftGender(); });
+    wire(cs.at("playbutton"), [this] { Playgame(); });
+    wire(confirmScreen->at("d"), [this] { ConfirmDelete(); });
+    wire(confirmScreen->at("c"), [this] { CancelDelete(); });
+    wire(restoreScreen->at("r"), [this] { ConfirmRestore(); });
+    wire(restoreScreen->at("c"), [this] { CancelRestore(); });
 }
 
 void Main::Update() {
@@ -193,9 +203,24 @@ void Main::KeyUp(const KeyEvent& e) {
 }
 
 void Main::Begin() {
-    hide(*titleScreen);
-    show(*loadScreen);
+    if (player) return;
+    hideScreen(*titleScreen);
+    showScreen(*loadScreen);
+
+    using Action = void (Main::*)();
+    static const Action selects[] = {&Main::c1f, &Main::c2f, &Main::c3f, &Main::c4f, &Main::c5f,
+                                     &Main::c6f, &Main::c7f, &Main::c8f, &Main::c9f, &Main::c10f};
+    static const Action deletes[] = {&Main::d1, &Main::d2, &Main::d3, &Main::d4, &Main::d5,
+                                     &Main::d6, &Main::d7, &Main::d8, &Main::d9, &Main::d10};
+    for (int n = 1; n <= 10; ++n) {
+        const std::string c = "c" + std::to_string(n);
+        Action sel = selects[n - 1], del = deletes[n - 1];
+        loadScreen->at(c + "s").on(PointerType::Release, [this, sel](const PointerEvent&) { (this->*sel)(); });
+        loadScreen->at(c + "d").on(PointerType::Release, [this, del](const PointerEvent&) { (this->*del)(); });
+    }
+
     for (int n = 1; n <= 10; ++n) loadScreen->at("c" + std::to_string(n) + "tb").text = "<New>";
+    if (!names) names = platform.stores().open("names");
     Record& d = names->data();
     Value nm[11];
     for (int n = 1; n <= 10; ++n) nm[n] = d.get("name" + std::to_string(n));
@@ -208,17 +233,353 @@ void Main::Begin() {
         }
     }
     for (int n = 1; n <= 10; ++n) {
-        if (nm[n].isNone()) continue;
+        // A slot holds a character when its name is there; a name that is not a text reads as none.
+        const std::string* t = nm[n].asText();
+        named_[n] = t != nullptr;
+        if (!t) continue;
         d.set("name" + std::to_string(n), nm[n]);
-        if (const std::string* t = nm[n].asText()) loadScreen->at("c" + std::to_string(n) + "tb").text = *t;
+        loadScreen->at("c" + std::to_string(n) + "tb").text = *t;
     }
 }
 
+void Main::onSlot(int32_t n, void (Main::*action)()) {
+    // The slot screen is gone once a character is in play; the slot must not change under it.
+    if (player) return;
+    slot = n;
+    (this->*action)();
+}
+
+void Main::Select() {
+    if (player || slot < 1 || slot > 10) return;
+    // The names store decides, not the shown text: a character may well be named "<New>".
+    if (named_[slot])
+        Loadgame();
+    else
+        Newgame();
+}
+
+void Main::Delete() { showScreen(*confirmScreen); }
+
+void Main::CancelDelete() { hideScreen(*confirmScreen); }
+
+void Main::ConfirmDelete() {
+    try {
+        if (slot < 1 || slot > 10) throw std::runtime_error("no slot chosen");
+        if (!names) names = platform.stores().open("names");
+        if (const Value* a = names->data().find("ascs"); a && a->isArray()) {
+            Array& flags = *a->array();
+            double v;
+            if (static_cast<std::size_t>(slot) < flags.size() && flags[static_cast<std::size_t>(slot)].number(v) &&
+                v == 1) {
+                asc -= 1;
+                flags[static_cast<std::size_t>(slot)] = Value(int32_t{0});
+            }
+        }
+        std::shared_ptr<Store>& h = charStores[slot];
+        h = platform.stores().open("char" + slotKey());
+        names->data().set("name" + slotKey(), Value());
+        h->data().set("char", Value());
+        loadScreen->at("c" + slotKey() + "tb").text = "<New>";
+        named_[slot] = false;
+        // The name goes first: a crash between the two leaves a record without a name (which the next new
+        // game in the slot replaces), never a name without its record.
+        names->flush();
+        h->flush();
+    } catch (const std::exception& e) {
+        debugLog(std::string("Delete failed: ") + e.what());
+    }
+    hideScreen(*confirmScreen);
+}
+
+void Main::Restore() { showScreen(*restoreScreen); }
+
+void Main::CancelRestore() { hideScreen(*restoreScreen); }
+
+void Main::ConfirmRestore() {
+    try {
+        if (slot < 1 || slot > 10) throw std::runtime_error("no slot chosen");
+        std::shared_ptr<Store> s = platform.stores().open("char" + slotKey());
+        std::shared_ptr<Store> b = platform.stores().open("charb" + slotKey());
+        const Value rec = b->data().get("char");
+        if (rec.isRecord()) {
+            s->data().set("char", deepCopy(rec));
+            s->flush();
+            s->close();
+            b->close();
+        }
+    } catch (const std::exception& e) {
+        debugLog(std::string("Restore failed: ") + e.what());
+    }
+    hideScreen(*restoreScreen);
+}
+
+void Main::Newgame() {
+    smgr->IntroStop();
+    hideScreen(*loadScreen);
+    showScreen(*characterScreen);
+}
+
+int32_t Main::StartZone(const std::string& race) {
+    if (race == "Night Elf" || race == "Draenei") return 1;
+    if (race == "Dwarf" || race == "Gnome" || race == "Worgen") return 2;
+    if (race == "Orc" || race == "Troll" || race == "Goblin") return 23;
+    if (race == "Tauren") return 24;
+    if (race == "Undead" || race == "Blood Elf") return 25;
+    return 0;
+}
+
+namespace {
+
+// The message of the exception being handled (call only inside a catch).
+std::string failure() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown failure";
+    }
+}
+
+void makeMainScreen(Main& m) {
+    m.mainScreenbg = m.platform.make("GoldshireAsset");
+    m.mainScreenbg->name = "mainScreenbg";
+    m.mainScreen->addChild(m.mainScreenbg);
+    m.overlay = m.platform.make("OverlayAsset");
+    m.overlay->name = "overlay";
+    m.mainScreen->addChild(m.overlay);
+}
+
+}  // namespace
+
+void Main::abandonStart() {
+    player = nullptr;
+    if (mainScreen)
+        while (!mainScreen->children().empty()) mainScreen->removeChild(mainScreen->children().back());
+    mainScreenbg = overlay = nullptr;
+    statPanel = mailPanel = invitePanel = raidPanel = savePanel = destroyPanel = armorPanel = nullptr;
+    talentPanel = market = duel = setPanel = nullptr;
+}
+
+void Main::Playgame() {
+    if (player) return;
+    try {
+        makeMainScreen(*this);
+        zmgr->InitZones();
+        amgr->Init();
+        amgr->LoadAchs(Value());
+        DisplayObject& input = characterScreen->at("nametb");
+        // Twelve 16-bit units at most, and never half of a surrogate pair.
+        if (utf16Length(input.text) > 12) input.text = utf16Cut(input.text, 12);
+        DisplayObject& cs = *characterScreen;
+        player = std::make_shared<Char>(input.text, cs.at("racetb").text, cs.at("classtb").text, cs.at("gendertb").text,
+                                        *this, false);
+        const auto z = static_cast<std::size_t>(StartZone(player->race));
+        if (z >= zmgr->zones.size()) throw std::runtime_error("no start zone");
+        std::shared_ptr<Char> c = player;
+        c->SetZone(*zmgr->zones[z]);
+        hideScreen(*characterScreen);
+        showScreen(*mainScreen);
+        Init();
+    } catch (...) {
+        debugLog("New game failed: " + failure());
+        abandonStart();
+    }
+}
+
+void Main::Loadgame() {
+    if (player || slot < 1 || slot > 10) return;
+    loading = true;
+    Value stored;
+    try {
+        std::shared_ptr<Store>& h = charStores[slot];
+        h = platform.stores().open("char" + slotKey());
+        stored = h->data().get("char");
+        std::shared_ptr<Record> rec = stored.isRecord() ? stored.record() : nullptr;
+        if (!rec) {
+            loading = false;
+            if (stored.isNone() && !h->damaged()) {
+                // The slot has a name but no record: a new game in that slot.
+                Newgame();
+            } else {
+                h = nullptr;
+                unreadableSlot(stored);
+            }
+            return;
+        }
+
+        makeMainScreen(*this);
+        zmgr->InitZones();
+        zmgr->LoadZones(rec->get("zQuests"));
+        amgr->Init();
+        amgr->LoadAchs(rec->get("achs"));
+        zmgr->CheckAch();
+        DisplayObject& cs = *characterScreen;
+        auto c = std::make_shared<Char>(cs.at("nametb").text, cs.at("racetb").text, "", cs.at("gendertb").text, *this,
+                                        true);
+        player = c;
+        c->Load(*rec);
+        smgr->IntroStop();
+        hideScreen(*loadScreen);
+        showScreen(*mainScreen);
+        Init();
+    } catch (...) {
+        debugLog(failure());
+        debugLog("LOAD ERROR");
+        abandonStart();
+        charStores[slot] = nullptr;
+        loading = false;
+        try {
+            unreadableSlot(stored);
+        } catch (...) {
+            debugLog("Slot " + slotKey() + " cannot be read: " + failure());
+        }
+        return;
+    }
+    loading = false;
+    Save();
+}
+
+void Main::unreadableSlot(const Value& damaged) {
+    std::shared_ptr<Store> b = platform.stores().open("charb" + slotKey());
+    const bool backup = !b->damaged() && b->data().get("char").isRecord();
+    b->close();
+    if (backup) {
+        Restore();
+        return;
+    }
+    if (!damaged.isNone()) {
+        // Kept where no save of the slot reaches it; a second damaged record joins the first.
+        std::shared_ptr<Store> d = platform.stores().open("char" + slotKey() + ".damaged");
+        std::string key = "char";
+        for (int k = 2; d->data().has(key); ++k) key = "char" + std::to_string(k);
+        d->data().set(key, deepCopy(damaged));
+        d->flush();
+        d->close();
+    }
+    debugLog("Slot " + slotKey() + " holds no readable record; it starts a new game");
+    Newgame();
+}
+
+std::shared_ptr<Record> Main::BuildRecord() {
+    if (!player) throw std::runtime_error("no character in play");
+    Char& c = *player;
+    if (!c.stmgr || !c.tmgr || !c.imgr || !c.rmgr) throw std::runtime_error("the character has no managers");
+    auto rec = makeRecord();
+    Record& r = *rec;
+    r.reserve(42);
+    r.set("mname", c.mname);
+    r.set("mclass", c.mclass);
+    r.set("race", c.race);
+    r.set("gender", c.gender);
+    r.set("tPoints", c.tPoints);
+    r.set("level", c.level);
+    r.set("xp", c.xp);
+    r.set("zoneNum", c.stmgr->zone ? c.stmgr->zone->znum : int32_t{0});
+    r.set("zQuests", zmgr->SaveZones());
+    r.set("cTalents", c.tmgr->SaveTalents());
+    r.set("nTalents", c.tmgr->SaveTalentsNames());
+    r.set("cash", c.cash);
+    r.set("deaths", c.deaths);
+    r.set("kills", c.kills);
+    r.set("rests", c.rests);
+    r.set("hit", c.hit);
+    r.set("taken", c.taken);
+    r.set("gold", c.gold);
+    r.set("dwon", c.dwon);
+    r.set("dlost", c.dlost);
+    r.set("lastDuel", c.lastDuel);
+    r.set("played", c.played);
+    r.set("extrainventory", c.extrainventory);
+    r.set("mountlevel", c.mountlevel);
+    if (c.imgr->LE) r.set("LE", c.imgr->LE->Save());
+    if (c.imgr->RE) r.set("RE", c.imgr->RE->Save());
+    if (c.imgr->BE) r.set("BE", c.imgr->BE->Save());
+    r.set("cItems", c.imgr->SaveItems());
+    r.set("bItems", c.imgr->SaveBank());
+    r.set("achs", amgr->SaveAchs());
+    r.set("hReset", c.hReset ? Value(*c.hReset) : Value());
+    r.set("hPos", c.hPos);
+    r.set("raidLevel", c.rmgr->raidLevel);
+    r.set("raidExp", c.rmgr->raidExp);
+    r.set("hBadges2", c.hBadges);
+    r.set("craftLevel", c.craftLevel);
+    auto loot = makeArray();
+    for (bool b : c.stmgr->lootval) loot->emplace_back(b);
+    r.set("lootval", loot);
+    r.set("pullval", c.stmgr->pullval);
+    r.set("restval", c.stmgr->restval);
+    r.set("waitval", c.stmgr->waitval);
+    r.set("mute", smgr->mute);
+    r.set("ver", c.ver);
+    return rec;
+}
+
 void Main::Save(bool level, bool manual) {
-    (void)manual;
     if (loading && !level) return;
     loading = true;
-    // The save record is built from the character and its managers; until they stand there is nothing to write.
+    std::shared_ptr<Record> rec;
+    bool slotSaved = false;
+    try {
+        if (slot < 1 || slot > 10) throw std::runtime_error("no slot chosen");
+        rec = BuildRecord();
+        std::shared_ptr<Store>& h = charStores[slot];
+        if (!h) h = platform.stores().open("char" + slotKey());
+        if (names) names->data().set("name" + slotKey(), rec->get("mname"));
+        h->data().set("char", Value(rec));
+        try {
+            // A store whose flush failed stays open, and the next save writes to it again.
+            std::shared_ptr<Store> s = h;
+            s->flush();
+            h = nullptr;
+            s->close();
+            if (names) {
+                names->data().set("ver", Value(masterVer));
+                std::shared_ptr<Store> n = names;
+                n->flush();
+                names = nullptr;
+                n->close();
+            }
+            slotSaved = true;
+        } catch (const std::exception& e) {
+            debugLog(e.what());
+            debugLog("GOT THE SAVE ERROR");
+        } catch (...) {
+            debugLog("unknown failure");
+            debugLog("GOT THE SAVE ERROR");
+        }
+    } catch (const std::exception& e) {
+        debugLog(std::string("Save process Error:") + e.what());
+    } catch (...) {
+        debugLog("Save process Error:unknown failure");
+    }
+    if (manual && rec) {
+        // The backup after the slot, under its own guard: a failing backup never costs the slot its save.
+        try {
+            std::shared_ptr<Store> b = platform.stores().open("charb" + slotKey());
+            b->data().set("char", Value(rec));
+            b->flush();
+            b->close();
+        } catch (const std::exception& e) {
+            debugLog(std::string("Save process Error:") + e.what());
+        } catch (...) {
+            debugLog("Save process Error:unknown failure");
+        }
+    }
+    if (manual && slotSaved) {
+        try {
+            player->stmgr->SettingsDone();
+            player->stmgr->TalentsDone();
+            player->stmgr->SaveDone();
+            if (savePanel && savePanel->x > 800) savePanel->x -= 1000;
+        } catch (const std::exception& e) {
+            debugLog(e.what());
+            debugLog("GOT THE SAVE ERROR");
+        } catch (...) {
+            debugLog("unknown failure");
+            debugLog("GOT THE SAVE ERROR");
+        }
+    }
     loading = false;
 }
 

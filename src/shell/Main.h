@@ -99,6 +99,52 @@ public:
 
     // Slot and character screens.
     void Begin();
+    void Select();
+    void Delete();
+    void CancelDelete();
+    void ConfirmDelete();
+    void Restore();
+    void CancelRestore();
+    void ConfirmRestore();
+    void Newgame();
+    void Playgame();
+    void Loadgame();
+    // The slots' select, delete and restore actions: `slot` = N, then Select, Delete or Restore.
+    void c1f() { onSlot(1, &Main::Select); }
+    void c2f() { onSlot(2, &Main::Select); }
+    void c3f() { onSlot(3, &Main::Select); }
+    void c4f() { onSlot(4, &Main::Select); }
+    void c5f() { onSlot(5, &Main::Select); }
+    void c6f() { onSlot(6, &Main::Select); }
+    void c7f() { onSlot(7, &Main::Select); }
+    void c8f() { onSlot(8, &Main::Select); }
+    void c9f() { onSlot(9, &Main::Select); }
+    void c10f() { onSlot(10, &Main::Select); }
+    void d1() { onSlot(1, &Main::Delete); }
+    void d2() { onSlot(2, &Main::Delete); }
+    void d3() { onSlot(3, &Main::Delete); }
+    void d4() { onSlot(4, &Main::Delete); }
+    void d5() { onSlot(5, &Main::Delete); }
+    void d6() { onSlot(6, &Main::Delete); }
+    void d7() { onSlot(7, &Main::Delete); }
+    void d8() { onSlot(8, &Main::Delete); }
+    void d9() { onSlot(9, &Main::Delete); }
+    void d10() { onSlot(10, &Main::Delete); }
+    void r1() { onSlot(1, &Main::Restore); }
+    void r2() { onSlot(2, &Main::Restore); }
+    void r3() { onSlot(3, &Main::Restore); }
+    void r4() { onSlot(4, &Main::Restore); }
+    void r5() { onSlot(5, &Main::Restore); }
+    void r6() { onSlot(6, &Main::Restore); }
+    void r7() { onSlot(7, &Main::Restore); }
+    void r8() { onSlot(8, &Main::Restore); }
+    void r9() { onSlot(9, &Main::Restore); }
+    void r10() { onSlot(10, &Main::Restore); }
+    // The start zone of a new character of that race (an index of the zone table).
+    static int32_t StartZone(const std::string& race);
+    // The save record of the character in play, its keys in the save order.
+    std::shared_ptr<Record> BuildRecord();
+
     void RightFaction();
     void LeftFaction();
     void Rightrace();
@@ -194,9 +240,24 @@ private:
     int32_t racePos = 0, classPos = 0, genderPos = 0;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // lets late notices find Main gone
+    // Whether each slot (1 to 10) holds a name in the names store, as the slot screen read it.
+    bool named_[11] = {};
 
     DisplayPtr addScreen(const std::string& field, const std::string& symbol, bool hidden);
     void startPortal();
+    void onSlot(int32_t n, void (Main::*action)());
+    std::string slotKey() const { return std::to_string(slot); }
+    // A slot whose record cannot be read: its restore confirmation when the backup can be read, else the
+    // damaged value is kept aside and the slot starts a new game.
+    void unreadableSlot(const Value& damaged);
+    // Undoes a start of play that failed half-way: the main screen empties and no character is in play.
+    void abandonStart();
+    static void showScreen(DisplayObject& s) {
+        if (s.x >= 1000) show(s);
+    }
+    static void hideScreen(DisplayObject& s) {
+        if (s.x < 1000) hide(s);
+    }
     void showChoice();
     void flipFaction();
 };

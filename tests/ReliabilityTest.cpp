@@ -1,0 +1,139 @@
+// The game killed at random moments of a catch-up burst, in which every kill saves: the database stays whole
+// and the slot always loads to a complete save point, never older than the last finished frame.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <random>
+
+#include "GameFixture.h"
+#include "character/StateMgr.h"
+#include "platform/SqliteStore.h"
+#include "world/Zone.h"
+#include "world/ZoneMgr.h"
+
+using namespace tv;
+using namespace tv::testing;
+
+namespace {
+
+// The character's own tick, fighting in Grind mode; every kill saves. `gold`, which play never changes, is
+// made to follow the kills, so a record that mixed two save points would show it.
+struct CountingChar : Char {
+    using Char::Char;
+    void Kill(Enemy& e) override {
+        for (const auto& slot : enemies)
+            if (slot.get() == &e) gold = kills + 1;
+        Char::Kill(e);
+    }
+};
+
+std::string integrity(const std::string& path) {
+    sqlite3* db = nullptr;
+    std::string out = "cannot open";
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* s = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+            out = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+        sqlite3_finalize(s);
+    }
+    sqlite3_close_v2(db);
+    return out;
+}
+
+// The child: continues (or starts) the character of slot 1 and runs bursts of ticks, one frame each, reporting
+// the kills on disk after every finished frame. Never returns.
+[[noreturn]] void play(const std::string& db, int out, unsigned seed) {
+    std::mt19937 r(seed);
+    SqliteStoreProvider stores(db);
+    GameRun run(stores);
+    Main& game = run.game;
+    if (run.slotText(1) == "<New>") {
+        run.create(1, "Burst");
+    } else {
+        run.select(1);
+    }
+    if (!game.player) _exit(2);
+    // The same character, loaded again as one that counts.
+    auto c = std::make_shared<CountingChar>("", "", "", "", game, true);
+    game.player = c;
+    game.loading = true;
+    c->Load(*storedRecord(stores, "char1"));
+    game.loading = false;
+    c->stmgr->Grind();
+    double now = run.p.clk.ms;
+    for (;;) {
+        stores.beginFrame();
+        now += 50.0 * (1 + r() % 72000);  // up to an hour of ticks in one frame
+        run.p.frameAt(now);
+        if (!stores.endFrame()) _exit(3);
+        int32_t k = c->kills;
+        if (write(out, &k, sizeof k) != sizeof k) _exit(4);
+    }
+}
+
+}  // namespace
+
+TEST(Reliability, KilledInACatchUpBurstTheSlotLoadsToAWholeSavePoint) {
+    TempFolder dir;
+    const std::string db = dir.file("saves.db");
+    std::mt19937 rng(11);
+    int32_t lastLoaded = 0;
+    for (int round = 0; round < 20; ++round) {
+        SCOPED_TRACE(round);
+        int fds[2];
+        ASSERT_EQ(pipe(fds), 0);
+        unsigned seed = static_cast<unsigned>(rng());
+        pid_t pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            play(db, fds[1], seed);
+        }
+        close(fds[1]);
+        int32_t committed = -1;
+        auto drain = [&](int timeoutMs) {
+            pollfd pfd{fds[0], POLLIN, 0};
+            while (poll(&pfd, 1, timeoutMs) > 0) {
+                int32_t v;
+                if (read(fds[0], &v, sizeof v) != sizeof v) return;
+                committed = v;
+                timeoutMs = 0;
+            }
+        };
+        drain(20000);  // the first finished frame
+        auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(rng() % 60000);
+        while (std::chrono::steady_clock::now() < until) drain(1);
+        kill(pid, SIGKILL);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status)) << "the game ended by itself: " << WEXITSTATUS(status);
+        drain(100);
+        close(fds[0]);
+        ASSERT_GE(committed, 0);
+
+        EXPECT_EQ(integrity(db), "ok");
+        SqliteStoreProvider stores(db);
+        EXPECT_TRUE(stores.movedAside().empty());
+        auto rec = storedRecord(stores, "char1");
+        ASSERT_TRUE(rec);
+        std::vector<std::string> keys;
+        for (const auto& k : recordKeys())
+            if (k != "LE" && k != "RE" && k != "BE") keys.push_back(k);
+        EXPECT_EQ(keysOf(*rec), keys);
+        const int32_t kills = *rec->get("kills").asInt();
+        EXPECT_GE(kills, committed);  // never older than the last finished frame
+        EXPECT_GE(kills, lastLoaded);
+        EXPECT_EQ(*rec->get("gold").asInt(), kills);  // one save point, not a mix of two
+        GameRun run(stores);
+        EXPECT_EQ(run.slotText(1), "Burst");
+        run.select(1);
+        ASSERT_TRUE(run.inPlay());
+        EXPECT_EQ(run.game.player->kills, kills);
+        lastLoaded = kills;
+    }
+    EXPECT_GT(lastLoaded, 20);
+}

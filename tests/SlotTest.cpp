@@ -1,0 +1,362 @@
+// The slot screen and the character screen: making a character, loading, deleting and restoring slots, and
+// what the game does with names, records and stores that are missing or damaged.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <fstream>
+
+#include "GameFixture.h"
+#include "character/StateMgr.h"
+#include "platform/SqliteStore.h"
+#include "shell/SoundMgr.h"
+#include "world/Zone.h"
+
+using namespace tv;
+using namespace tv::testing;
+
+TEST(Slots, ThePointerMakesPlaysQuitsAndContinuesACharacter) {
+    MemoryStoreProvider stores;
+    {
+        StoredPlatform p(stores);
+        Main game(p);
+        p.finishLoading();
+        p.frames(120, 1000);
+        // The pointer itself, at the controls' places on the stage, as a player clicks them.
+        p.clickAt(400, 424);  // the title's button
+        EXPECT_EQ(game.screen("loadScreen").x, 0);
+        p.clickAt(520, 90);  // slot 1's select button
+        ASSERT_EQ(game.screen("characterScreen").x, 0);
+        EXPECT_EQ(p.sounds.stopped.size(), 1u);  // the intro music ends with the character screen
+        p.clickAt(350, 92);  // into the name field, which takes the keys
+        p.frames(1);
+        for (int i = 0; i < 4; ++i) p.stage().backspace();  // the drawn "Hero"
+        p.stage().textTyped("Wren");
+        EXPECT_EQ(p.at("characterScreen/nametb").text, "Wren");
+        p.clickAt(500, 235);  // the class's right arrow
+        p.clickAt(400, 544);  // play
+        ASSERT_TRUE(game.player);
+        EXPECT_EQ(game.player->mclass, "Warrior");
+        EXPECT_EQ(game.screen("mainScreen").x, 0);
+        EXPECT_EQ(game.screen("characterScreen").x, 1000);
+    }
+    StoredPlatform p(stores);
+    Main game(p);
+    p.finishLoading();
+    p.frames(120, 1000);
+    p.clickAt(400, 424);
+    EXPECT_EQ(p.at("loadScreen/c1tb").text, "Wren");
+    p.clickAt(520, 90);
+    ASSERT_TRUE(game.player);
+    EXPECT_EQ(game.player->mname, "Wren");
+    EXPECT_EQ(game.player->mclass, "Warrior");
+    EXPECT_EQ(game.screen("mainScreen").x, 0);
+    EXPECT_EQ(game.screen("loadScreen").x, 1000);
+}
+
+TEST(Slots, NamesAreCutToTwelveUnitsWithoutSplittingAPair) {
+    struct Case { std::string typed, kept; } cases[] = {
+        {"Abcdefghijklmno", "Abcdefghijkl"},
+        {"Abcdefghijk\xF0\x9F\x98\x80Z", "Abcdefghijk"},  // the emoji would be units 12 and 13
+        {"Abcdefghij\xF0\x9F\x98\x80Z", "Abcdefghij\xF0\x9F\x98\x80"},
+        {"\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9",
+         "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        MemoryStoreProvider stores;
+        {
+            GameRun run(stores);
+            run.create(4, c.typed);
+            ASSERT_TRUE(run.inPlay());
+            EXPECT_EQ(run.p.at("characterScreen/nametb").text, c.kept);
+            EXPECT_EQ(run.game.player->mname, c.kept);
+        }
+        GameRun run(stores);
+        EXPECT_EQ(run.slotText(4), c.kept);
+    }
+}
+
+TEST(Slots, EachRaceStartsInItsZone) {
+    struct Case { bool horde; int steps; const char* race; const char* zone; } cases[] = {
+        {false, 0, "Dwarf", "Dun Morough"},   {false, 1, "Human", "Goldshire"}, {false, 2, "Gnome", "Dun Morough"},
+        {false, 3, "Night Elf", "Teldrassil"}, {false, 4, "Draenei", "Teldrassil"}, {false, 5, "Worgen", "Dun Morough"},
+        {true, 0, "Troll", "Durotar"},        {true, 1, "Orc", "Durotar"},       {true, 2, "Tauren", "Mulgore"},
+        {true, 3, "Undead", "Tirisfal Glades"}, {true, 4, "Blood Elf", "Tirisfal Glades"}, {true, 5, "Goblin", "Durotar"},
+    };
+    for (const auto& c : cases) {
+        MemoryStoreProvider stores;
+        GameRun run(stores);
+        run.create(1, "Z", c.steps, 0, c.horde);
+        ASSERT_TRUE(run.inPlay()) << c.race;
+        EXPECT_EQ(run.game.player->race, c.race);
+        EXPECT_EQ(run.game.player->stmgr->zone->zname, c.zone) << c.race;
+        EXPECT_EQ(storedRecord(stores, "char1")->get("zoneNum"), Value(run.game.player->stmgr->zone->znum));
+    }
+}
+
+TEST(Slots, ACharacterNamedNewIsLoadedNotReplaced) {
+    MemoryStoreProvider stores;
+    {
+        GameRun run(stores);
+        run.create(5, "<New>", 0, 2);
+        run.game.player->cash = 777;
+        run.game.Save();
+    }
+    GameRun run(stores);
+    EXPECT_EQ(run.slotText(5), "<New>");
+    run.select(5);
+    ASSERT_TRUE(run.inPlay());
+    EXPECT_EQ(run.game.player->cash, 777);
+    EXPECT_EQ(run.game.player->mclass, "Mage");
+}
+
+TEST(Slots, EveryNameIsNewOnTheFirstStartAndAfterAVersionChange) {
+    for (const Value& ver : {Value(), Value(int32_t{6}), Value("7")}) {
+        MemoryStoreProvider stores;
+        {
+            auto n = stores.open("names");
+            n->data().set("name2", Value("Old"));
+            if (!ver.isNone()) n->data().set("ver", ver);
+            n->flush();
+        }
+        GameRun run(stores);
+        EXPECT_EQ(run.slotText(2), "<New>");
+        run.select(2);
+        EXPECT_TRUE(run.showing("characterScreen"));
+    }
+}
+
+namespace {
+
+// Two characters saved in slots 1 and 2, the first with a manual save (so it has a backup), and slot 2
+// ascended; then a fresh start on the slot screen.
+struct TwoSlots : ::testing::Test {
+    FaultyStores stores;
+    std::unique_ptr<GameRun> run;
+    void SetUp() override {
+        {
+            GameRun first(stores);
+            first.create(1, "One");
+            first.game.player->cash = 111;
+            first.game.Save(false, true);
+        }
+        {
+            GameRun second(stores);
+            second.create(2, "Two");
+            second.game.SaveAchComplete();
+        }
+        stores.flushes.clear();
+        run = std::make_unique<GameRun>(stores);
+    }
+    Main& game() { return run->game; }
+    void damage(const std::string& store, const Value& v) {
+        auto h = stores.inner.open(store);
+        h->data().set("char", v);
+        h->flush();
+    }
+};
+
+}  // namespace
+
+TEST_F(TwoSlots, DeleteAfterConfirmationEmptiesTheSlotNameFirstAndKeepsTheBackup) {
+    EXPECT_EQ(game().asc, 1);
+    run->p.release("loadScreen/c2d");
+    EXPECT_TRUE(run->showing("confirmScreen"));
+    run->p.release("confirmScreen/c");
+    EXPECT_FALSE(run->showing("confirmScreen"));
+    EXPECT_EQ(run->slotText(2), "Two");
+    EXPECT_TRUE(stores.flushes.empty());
+
+    run->p.release("loadScreen/c2d");
+    run->p.release("confirmScreen/d");
+    EXPECT_FALSE(run->showing("confirmScreen"));
+    EXPECT_EQ(run->slotText(2), "<New>");
+    EXPECT_EQ(game().asc, 0);
+    EXPECT_EQ(stores.flushes, (std::vector<std::string>{"names", "char2"}));
+    auto names = stores.inner.flushed("names");
+    EXPECT_TRUE(names->find("name2") && names->find("name2")->isNone());
+    EXPECT_EQ((*names->get("ascs").array())[2], Value(int32_t{0}));
+    EXPECT_FALSE(storedRecord(stores, "char2"));
+    // Slot 1 and its backup are untouched; the deleted slot now starts a new game.
+    EXPECT_EQ(run->slotText(1), "One");
+    EXPECT_TRUE(storedRecord(stores, "charb1"));
+    run->select(2);
+    EXPECT_TRUE(run->showing("characterScreen"));
+}
+
+TEST_F(TwoSlots, DeletingKeepsTheRecordWhenTheNamesCannotBeWritten) {
+    stores.failFlush = {"names"};
+    run->p.release("loadScreen/c1d");
+    run->p.release("confirmScreen/d");
+    EXPECT_TRUE(storedRecord(stores, "char1"));
+    EXPECT_TRUE(run->p.logged("Delete failed"));
+    EXPECT_FALSE(run->showing("confirmScreen"));
+}
+
+TEST_F(TwoSlots, RestoreCopiesTheBackupIntoTheSlotAndNothingElse) {
+    // Delete slot 1, then restore it: the record is back, the name stays gone.
+    run->p.release("loadScreen/c1d");
+    run->p.release("confirmScreen/d");
+    game().r1();
+    EXPECT_TRUE(run->showing("restoreScreen"));
+    stores.flushes.clear();
+    run->p.release("restoreScreen/r");
+    EXPECT_FALSE(run->showing("restoreScreen"));
+    EXPECT_EQ(stores.flushes, std::vector<std::string>{"char1"});
+    ASSERT_TRUE(storedRecord(stores, "char1"));
+    EXPECT_EQ(*storedRecord(stores, "char1"), *storedRecord(stores, "charb1"));
+    EXPECT_EQ(run->slotText(1), "<New>");
+
+    // Slot 2 has no backup: restoring it writes nothing.
+    stores.flushes.clear();
+    game().r2();
+    run->p.release("restoreScreen/r");
+    EXPECT_TRUE(stores.flushes.empty());
+    game().r2();
+    run->p.release("restoreScreen/c");
+    EXPECT_FALSE(run->showing("restoreScreen"));
+}
+
+TEST_F(TwoSlots, ANameWithoutARecordStartsANewGameInThatSlot) {
+    damage("char2", Value());
+    run->select(2);
+    ASSERT_TRUE(run->showing("characterScreen"));
+    EXPECT_FALSE(game().loading);
+    run->p.at("characterScreen/nametb").text = "Fresh";
+    run->p.release("characterScreen/playbutton");
+    ASSERT_TRUE(run->inPlay());
+    EXPECT_EQ(storedRecord(stores, "char2")->get("mname"), Value("Fresh"));
+}
+
+TEST_F(TwoSlots, AnUnreadableRecordOpensTheRestoreWhenTheBackupCanBeRead) {
+    damage("char1", Value("not a record"));
+    stores.flushes.clear();
+    run->select(1);
+    EXPECT_TRUE(run->showing("restoreScreen"));
+    EXPECT_FALSE(game().player);
+    EXPECT_FALSE(game().loading);
+    EXPECT_TRUE(stores.flushes.empty());  // nothing overwritten
+    run->p.release("restoreScreen/r");
+    run->select(1);
+    ASSERT_TRUE(run->inPlay());
+    EXPECT_EQ(game().player->cash, 111);
+}
+
+TEST_F(TwoSlots, AnUnreadableRecordWithoutBackupIsKeptAsideBeforeTheSlotStartsAgain) {
+    const Value bad[] = {Value("garbage"), Value(int32_t{42}), Value(makeArray({Value(true)}))};
+    for (const Value& v : bad) {
+        SCOPED_TRACE(v.isText() ? "text" : v.isInt() ? "number" : "array");
+        damage("char2", v);
+        GameRun again(stores);
+        again.select(2);
+        ASSERT_TRUE(again.showing("characterScreen"));
+        EXPECT_FALSE(again.game.loading);
+        auto kept = stores.inner.open("char2.damaged");
+        const Value* k = nullptr;
+        for (const auto& [key, val] : kept->data().entries())
+            if (val == v) k = &val;
+        EXPECT_TRUE(k) << "the damaged value is kept";
+        again.p.release("characterScreen/playbutton");
+        ASSERT_TRUE(again.inPlay());
+    }
+    // Every damaged value stays, each under its own key.
+    EXPECT_EQ(stores.inner.open("char2.damaged")->data().entries().size(), 3u);
+}
+
+TEST_F(TwoSlots, AStoreThatCannotBeOpenedLeavesTheSlotScreenAndClearsTheFlag) {
+    stores.failOpen = {"char1", "charb1"};
+    run->select(1);
+    EXPECT_FALSE(game().player);
+    EXPECT_FALSE(game().loading);
+    EXPECT_TRUE(run->showing("loadScreen"));
+    EXPECT_TRUE(run->p.logged("cannot open char1"));
+    stores.failOpen.clear();
+    run->select(1);
+    EXPECT_TRUE(run->inPlay());
+}
+
+TEST(Slots, ShortOrOddAscendedFlagsStartTheGameAndLoseNothing) {
+    struct Case { Array stored; int asc; } cases[] = {
+        {{Value(int32_t{0}), Value("x")}, 0},
+        {{Value(int32_t{0}), Value(1.0), Value(true)}, 1},
+        {{}, 0},
+    };
+    for (const auto& c : cases) {
+        MemoryStoreProvider stores;
+        {
+            auto n = stores.open("names");
+            n->data().set("ascs", Value(makeArray(c.stored)));
+            n->data().set("ver", Value(int32_t{7}));
+            n->data().set("name2", Value("Kept"));
+            n->flush();
+        }
+        GameRun run(stores);
+        EXPECT_EQ(run.game.asc, c.asc);
+        run.p.release("loadScreen/c2d");  // slot 2 lies beyond the short array
+        run.p.release("confirmScreen/d");
+        auto names = stores.flushed("names");
+        EXPECT_EQ(*names->get("ascs").array(), c.stored);
+        EXPECT_EQ(run.slotText(2), "<New>");
+        run.create(3, "Next");
+        EXPECT_TRUE(run.inPlay());
+    }
+}
+
+TEST(Slots, ADamagedDatabaseIsMovedAsideAndTheGameStartsWithAnEmptyOne) {
+    TempFolder dir;
+    struct Case { const char* what; std::function<void(const std::string&)> spoil; } cases[] = {
+        {"text", [](const std::string& db) { std::ofstream(db, std::ios::binary) << "not a database, just text"; }},
+        {"truncated", [](const std::string& db) {
+             {
+                 SqliteStoreProvider stores(db);
+                 GameRun run(stores);
+                 run.create(1, "Lost");
+             }
+             std::filesystem::resize_file(db, std::filesystem::file_size(db) / 2);
+         }},
+        {"another schema", [](const std::string& db) {
+             sqlite3* h = nullptr;
+             sqlite3_open(db.c_str(), &h);
+             sqlite3_exec(h, "CREATE TABLE scores(who TEXT, points INTEGER); INSERT INTO scores VALUES('x', 1);",
+                          nullptr, nullptr, nullptr);
+             sqlite3_close(h);
+         }},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string db = dir.file("saves" + std::to_string(++n) + ".db");
+        c.spoil(db);
+        SqliteStoreProvider stores(db);
+        EXPECT_FALSE(stores.movedAside().empty());
+        EXPECT_TRUE(std::filesystem::exists(stores.movedAside()));
+        GameRun run(stores);
+        EXPECT_EQ(run.slotText(1), "<New>");
+        run.create(1, "Phoenix");
+        EXPECT_TRUE(run.inPlay());
+        EXPECT_TRUE(storedRecord(stores, "char1"));
+    }
+}
+
+TEST(Slots, LoadingAnAscendedCharacterMarksTheSlotAndLeavesTheNamesAlone) {
+    MemoryStoreProvider stores;
+    {
+        GameRun run(stores);
+        run.create(6, "Ascended");
+    }
+    {
+        auto h = stores.open("char6");
+        auto rec = h->data().get("char").record();
+        rec->set("achs", Value(makeArray(Array(108, Value(true)))));
+        h->flush();
+    }
+    GameRun run(stores);
+    run.select(6);
+    ASSERT_TRUE(run.inPlay());
+    EXPECT_EQ(run.game.asc, 1);
+    auto names = stores.flushed("names");
+    EXPECT_EQ((*names->get("ascs").array())[6], Value(int32_t{1}));
+    EXPECT_EQ(names->get("name6"), Value("Ascended"));
+    EXPECT_EQ(run.game.names, nullptr);  // closed by the ascension, so the load's save left it alone
+    EXPECT_FALSE(run.game.loading);
+}
