@@ -268,6 +268,7 @@ TEST_F(Raids, AlliesActWhenReadyAndHealersWaitForAHurtCharacter) {
     // The healer comes ready at 140 and waits while the character is at full health.
     for (int k = 0; k < 60; ++k) raidTick();
     EXPECT_EQ(heal->CD, 0);
+    EXPECT_EQ(heal->ability->at("cd").scaleY, 0);
     c.hp = c.hpMax - 5000;
     raidTick();
     EXPECT_EQ(c.hp, c.hpMax - 3000);
