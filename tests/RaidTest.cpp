@@ -524,3 +524,40 @@ TEST_F(Raids, ABossFightThroughTheCharactersTick) {
 
 }  // namespace
 }  // namespace tvtest
+
+namespace tvtest {
+namespace {
+
+TEST_F(Raids, AReloadKeepsThePositionAndLevelAndStartsCountsOver) {
+    auto reload = [this] {
+        std::shared_ptr<Record> rec = game.BuildRecord();
+        EXPECT_TRUE(rec);
+        game.player = std::make_shared<Char>("", "", "", "", game, true);
+        game.player->Load(*rec);
+        return game.player;
+    };
+    Char& c = raider();
+    rm().trashCount = 60;
+    rm().raidLevel = 3;
+    rm().raidExp = 2;
+    open();
+    press("tlb");
+    press("cancelb");
+    auto loaded = reload();
+    EXPECT_EQ(loaded->rmgr->iraid, 0);
+    EXPECT_EQ(loaded->rmgr->trashCount, 0);  // the trash phase starts over
+    EXPECT_EQ(loaded->rmgr->tankCount, 3);
+    EXPECT_EQ(loaded->rmgr->raidLevel, 3);
+    EXPECT_EQ(loaded->rmgr->raidExp, 2);
+    (void)c;
+
+    // A boss position survives; after Reset the reload is back in the trash phase.
+    loaded->rmgr->iraid = loaded->hPos = 6;
+    EXPECT_EQ(reload()->rmgr->iraid, 6);
+    player().stmgr->Idle();
+    press("resetb");
+    EXPECT_EQ(reload()->rmgr->iraid, 0);
+}
+
+}  // namespace
+}  // namespace tvtest
