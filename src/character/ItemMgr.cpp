@@ -1,6 +1,9 @@
 #include "character/ItemMgr.h"
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <optional>
 
 #include "character/Char.h"
 #include "character/Item.h"
@@ -8,6 +11,8 @@
 #include "platform/DebugLog.h"
 #include "platform/Numbers.h"
 #include "shell/Main.h"
+#include "talents/TalentMgr.h"
+#include "world/AchMgr.h"
 
 namespace tv {
 
@@ -275,8 +280,328 @@ int32_t ItemMgr::UseFood() {
     return 0;
 }
 
-void ItemMgr::ItemClick(const std::shared_ptr<Item>&) {
-    // Crafting, mail, shop picks and bank moves answer here once those dialogs stand.
+namespace {
+
+void detach(const DisplayPtr& o) {
+    if (o && o->parent()) o->parent()->removeChild(o.get());
+}
+
+// Copper added to the purse, saturating at the purse's limit.
+int32_t addCopper(int32_t cash, int64_t copper) {
+    int64_t sum = static_cast<int64_t>(cash) + copper;
+    return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
+// The sale value of the next bag slot by the slots now held.
+int32_t nextBagValue(int32_t held) {
+    static const int32_t values[] = {1000, 10000, 100000, 1000000, 10000000, 50000000, 100000000};
+    return values[std::clamp(held, 0, 6)];
+}
+
+bool goesToInventory(const Item& it) {
+    return !it.slot.empty() || it.dname == "Bread" || it.dname == "Meat" || it.dname == "Flask of Knowledge" ||
+           it.dname == "Flask of Power";
+}
+
+}  // namespace
+
+bool ItemMgr::inInventory(const Item& item) const {
+    for (const auto& it : itemList)
+        if (it.get() == &item && !it->remove) return true;
+    return false;
+}
+
+void ItemMgr::ItemClick(const std::shared_ptr<Item>& item) {
+    if (!item) return;
+    if (item->craft) {
+        craftArmour(item);
+        return;
+    }
+    // The mailbox item answers once the mailbox stands.
+    if (item->ismail) return;
+    DisplayPtr dialog = mgr.market;
+    if (!dialog || !dialog->parent()) {
+        // Sending by mail answers here once the mailbox stands.
+        if (char_.stmgr && char_.stmgr->mail) return;
+        if (isPattern(item->dname))
+            craftFromPattern(item);
+        else if (mgr.ctrlDown)
+            chooseForDestruction(item);
+        return;
+    }
+    if (!(char_.stmgr && char_.stmgr->bank)) {
+        pick(item);
+        return;
+    }
+    if (item->img && item->img->parent() == dialog.get())
+        bankToInventory(item);
+    else if (!item->equiped)
+        inventoryToBank(item);
+}
+
+void ItemMgr::pick(const std::shared_ptr<Item>& item) {
+    if (cSlot) MarketCancel();
+    DisplayPtr dialog = mgr.market;
+    if (!dialog) return;
+    DisplayPtr tab = dialog->child("ctab");
+    if (!tab) return;
+    cSlot = item;
+    tab->at("acttb").text = item->sale ? "Buy?" : "Sell?";
+    if (item->img) {
+        detach(item->img);
+        if (DisplayPtr place = tab->child("cslot")) {
+            item->img->x = place->x;
+            item->img->y = place->y;
+        }
+        tab->addChild(item->img);
+    }
+    tab->visible = true;
+    if (mgr.ctrlDown) MarketConfirm();
+}
+
+void ItemMgr::MarketConfirm(const PointerEvent&) {
+    std::shared_ptr<Item> item = cSlot;
+    if (!item) return;
+    detach(item->img);
+    if (!item->sale) {
+        if (item->equiped) {
+            for (auto* worn : {&RE, &LE, &BE})
+                if (*worn == item) *worn = nullptr;
+            item->equiped = false;
+        } else {
+            item->remove = true;
+        }
+        char_.cash = addCopper(char_.cash, item->SalePrice());
+        UpdateItemDisplay();
+    } else if (goesToInventory(*item)) {
+        const int64_t price = item->OfferPrice();
+        std::shared_ptr<Item> stack = (item->dname == "Bread" || item->dname == "Meat") ? StackOf(item->dname) : nullptr;
+        const bool byBadges = item->bVal > 0;
+        const bool payable = byBadges ? char_.hBadges >= item->bVal : char_.cash >= price;
+        if (stack && char_.cash >= price) {
+            stack->count = addSat(stack->count, item->count);
+            char_.cash = addCopper(char_.cash, -price);
+            MarketCancel();
+        } else if (itemCount < itemMax && payable) {
+            if (byBadges)
+                char_.hBadges -= item->bVal;
+            else
+                char_.cash = addCopper(char_.cash, -price);
+            item->sale = false;
+            if (item->img) item->img->scaleX = item->img->scaleY = 1;  // offers are drawn larger than the inventory
+            itemList.push_back(item);
+            ++itemCount;
+            if (mgr.market)
+                for (int n = 1; n <= 9; ++n) {
+                    const std::string key = "item" + std::to_string(n);
+                    if (auto* held = mgr.market->prop<std::shared_ptr<Item>>(key); held && *held == item)
+                        mgr.market->props.erase(key);
+                }
+            UpdateItemDisplay();
+        } else {
+            MarketCancel();
+        }
+    } else {
+        const int64_t price = 5 * static_cast<int64_t>(item->sellVal);
+        if (char_.cash < price || (item->type == "bag" && char_.extrainventory >= 6)) {
+            MarketCancel();
+        } else {
+            char_.cash = addCopper(char_.cash, -price);
+            serve(item);
+            MarketCancel();
+        }
+    }
+    cSlot = nullptr;
+    if (mgr.market)
+        if (DisplayPtr tab = mgr.market->child("ctab")) tab->visible = false;
+    char_.UpdateStats();
+}
+
+void ItemMgr::serve(const std::shared_ptr<Item>& offer) {
+    auto becomes = [&](const char* type) {
+        offer->InitEquipment(type, offer->level, 0);
+        offer->Activate(char_);
+        offer->sale = true;
+        if (offer->img) offer->img->scaleX = offer->img->scaleY = 1.5;
+    };
+    const std::string t = offer->type;
+    if (t == "mount") {
+        char_.mountlevel = 1;
+        if (mgr.amgr) mgr.amgr->AddAch("Purchase a mount");
+        becomes("epic mount");
+    } else if (t == "epic mount") {
+        char_.mountlevel = 2;
+        becomes("flying mount");
+    } else if (t == "flying mount") {
+        char_.mountlevel = 3;
+        becomes("epic flying mount");
+    } else if (t == "epic flying mount") {
+        char_.mountlevel = 4;
+        if (mgr.amgr) mgr.amgr->AddAch("Purchase a mount");
+        becomes("heroic badge");
+    } else if (t == "heroic badge") {
+        char_.hBadges += 1;
+    } else if (t == "bag") {
+        char_.extrainventory = addSat(char_.extrainventory, 1);
+        offer->sellVal = nextBagValue(char_.extrainventory);
+        if (char_.extrainventory >= 6 && mgr.amgr) mgr.amgr->AddAch("Purchase all bag slots");
+    } else if (t == "respec") {
+        // Its price was fixed when the shop opened and stays so.
+        if (char_.tmgr) char_.tmgr->Respec();
+    }
+}
+
+void ItemMgr::MarketCancel(const PointerEvent&) {
+    std::shared_ptr<Item> item = cSlot;
+    DisplayPtr dialog = mgr.market;
+    if (item) {
+        detach(item->img);
+        if (item->img && item->equiped)
+            for (auto [worn, clip] : {std::pair{&RE, "RE"}, {&LE, "LE"}, {&BE, "BE"}})
+                if (*worn == item) {
+                    DisplayPtr place = SlotClip(clip);
+                    item->img->x = place->x;
+                    item->img->y = place->y;
+                    itemPanel->addChild(item->img);
+                }
+        if (item->sale && dialog) {
+            for (int n = 1; n <= 9; ++n) {
+                auto* held = dialog->prop<std::shared_ptr<Item>>("item" + std::to_string(n));
+                if (!held || !*held || !(*held)->img) continue;
+                if (DisplayPtr place = dialog->child("i" + std::to_string(n))) {
+                    (*held)->img->x = dialog->x + place->x;
+                    (*held)->img->y = dialog->y + place->y;
+                }
+            }
+            if (item->img && mgr.overlay) mgr.overlay->addChild(item->img);
+        }
+    }
+    UpdateItemDisplay();
+    cSlot = nullptr;
+    if (dialog)
+        if (DisplayPtr tab = dialog->child("ctab")) tab->visible = false;
+}
+
+void ItemMgr::bankToInventory(const std::shared_ptr<Item>& item) {
+    if (item->stacks)
+        if (auto stack = StackOf(item->dname)) {
+            stack->count = addSat(stack->count, item->count);
+            detach(item->img);
+            item->removeBank = true;
+            UpdateBankDisplay();
+            return;
+        }
+    if (itemCount >= itemMax) return;
+    itemList.push_back(item);
+    ++itemCount;
+    detach(item->img);
+    item->removeBank = true;
+    item->remove = false;
+    UpdateBankDisplay();
+}
+
+void ItemMgr::inventoryToBank(const std::shared_ptr<Item>& item) {
+    if (item->stacks)
+        for (const auto& stack : bankList)
+            if (stack && stack != item && !stack->removeBank && stack->dname == item->dname) {
+                stack->count = addSat(stack->count, item->count);
+                detach(item->img);
+                item->remove = true;
+                item->removeBank = false;
+                UpdateBankDisplay();
+                return;
+            }
+    int64_t held = 0;
+    for (const auto& it : bankList)
+        if (it && !it->removeBank) ++held;
+    if (held >= Capacity()) return;
+    bankList.push_back(item);
+    detach(item->img);
+    item->remove = true;
+    item->removeBank = false;
+    UpdateBankDisplay();
+}
+
+bool ItemMgr::useMaterial(const std::string& material, int32_t amount) {
+    for (const auto& it : itemList) {
+        if (!it || it->remove || it->dname != material || it->count < amount) continue;
+        if (it->count > amount) {
+            if (itemCount >= itemMax) return false;
+            it->count -= amount;
+        } else {
+            detach(it->img);
+            it->remove = true;
+        }
+        return true;
+    }
+    return false;
+}
+
+void ItemMgr::craftFromPattern(const std::shared_ptr<Item>& pattern) {
+    struct Recipe {
+        const char *pattern, *material, *armour;
+    };
+    static const Recipe recipes[] = {
+        {"Devilsaur Armor Pattern", "Devilsaur Leather", "devilsaur armor"},
+        {"Freezing Armor Pattern", "Fur Clothing Scrap", "freezing armor"},
+        {"Arcanite Armor Pattern", "Arcanite Ore", "arcanite armor"},
+    };
+    for (const Recipe& r : recipes) {
+        if (pattern->dname != r.pattern) continue;
+        if (!inInventory(*pattern) || !useMaterial(r.material, 1000)) return;
+        detach(pattern->img);
+        pattern->InitEquipment(r.armour, 85, 5);
+        pattern->Activate(char_);
+        UpdateItemDisplay();
+        return;
+    }
+}
+
+void ItemMgr::craftArmour(const std::shared_ptr<Item>& offer) {
+    const char* kind = offer->strength > 0 ? "ore" : offer->agility > 0 ? "leather" : "cloth";
+    std::optional<std::string> material = Item::Material(offer->level, kind);
+    if (!material) return;
+    const double L = offer->level;
+    const int32_t amount = toInt(std::floor(L / 10) * 8 + std::fmod(L, 10) - 4);
+    if (!useMaterial(*material, amount)) return;
+    if (offer->level >= 85 && mgr.amgr) mgr.amgr->AddAch("Craft a level 85 item");
+    detach(offer->img);
+    offer->craft = false;
+    if (DisplayPtr panel = mgr.armorPanel)
+        for (int n = 1; n <= 3; ++n) {
+            const std::string key = "item" + std::to_string(n);
+            if (auto* held = panel->prop<std::shared_ptr<Item>>(key); held && *held == offer) panel->props.erase(key);
+        }
+    itemList.push_back(offer);
+    ++itemCount;
+    UpdateItemDisplay();
+    if (char_.craftLevel < char_.level) ++char_.craftLevel;
+    // New offers: the crafting panel closes and opens again.
+    if (char_.stmgr) char_.stmgr->ArmorDone();
+    mgr.Armor();
+}
+
+void ItemMgr::chooseForDestruction(const std::shared_ptr<Item>& item) {
+    DisplayPtr panel = mgr.destroyPanel;
+    if (!panel || !inInventory(*item)) return;
+    destroyItem = item;
+    panel->at("cancelb").on(PointerType::Release, [this](const PointerEvent& e) { DestroyDone(e); });
+    panel->at("confirmb").on(PointerType::Release, [this](const PointerEvent& e) { DestroyConfirm(e); });
+    if (panel->x > 800) Main::show(*panel);
+}
+
+void ItemMgr::DestroyDone(const PointerEvent&) {
+    if (DisplayPtr panel = mgr.destroyPanel; panel && panel->x < 1000) Main::hide(*panel);
+}
+
+void ItemMgr::DestroyConfirm(const PointerEvent& e) {
+    DestroyDone(e);
+    std::shared_ptr<Item> item = destroyItem;
+    destroyItem = nullptr;
+    if (!item || !inInventory(*item)) return;
+    if (item->img && item->img->parent() == itemPanel.get()) itemPanel->removeChild(item->img.get());
+    item->remove = true;
+    UpdateItemDisplay();
 }
 
 void ItemMgr::ItemDblClick(const std::shared_ptr<Item>& item) {

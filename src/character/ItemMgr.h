@@ -60,6 +60,15 @@ public:
     void ItemOut(const std::shared_ptr<Item>& item);
     void ItemClick(const std::shared_ptr<Item>& item);
     void ItemDblClick(const std::shared_ptr<Item>& item);
+    // The shop's confirm tab: carries out the pick in `cSlot` (a sale, a purchase into the inventory or a
+    // service), or returns the picked item to where it came from. A purchase that cannot be paid or stored
+    // is cancelled without a message.
+    void MarketConfirm(const PointerEvent& e = {});
+    void MarketCancel(const PointerEvent& e = {});
+    // The destroy panel: an inventory item clicked with the control key held, away from the shop, the bank
+    // and the mailbox, is chosen for destruction and the panel shown.
+    void DestroyDone(const PointerEvent& e = {});
+    void DestroyConfirm(const PointerEvent& e = {});
     // Uses one unit of food from the inventory at the start of a rest: 2 for meat, 1 for bread, 0 for none.
     int32_t UseFood();
 
@@ -71,6 +80,17 @@ public:
     std::shared_ptr<Item> StackOf(const std::string& dname) const;
 
 private:
+    void pick(const std::shared_ptr<Item>& item);
+    void bankToInventory(const std::shared_ptr<Item>& item);
+    void inventoryToBank(const std::shared_ptr<Item>& item);
+    void craftFromPattern(const std::shared_ptr<Item>& pattern);
+    void craftArmour(const std::shared_ptr<Item>& offer);
+    void chooseForDestruction(const std::shared_ptr<Item>& item);
+    // A service offer bought: its effect on the character and what the offer turns into.
+    void serve(const std::shared_ptr<Item>& offer);
+    // Takes `amount` units from the first inventory stack of the material that holds at least that many.
+    bool useMaterial(const std::string& material, int32_t amount);
+    bool inInventory(const Item& item) const;
     void joinOrAppend(const std::shared_ptr<Item>& item, int32_t units);
     DisplayObject* tipField() const;
 };

@@ -1,11 +1,13 @@
 #include "character/StateMgr.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
 #include "character/Bar.h"
 #include "character/Char.h"
 #include "character/Enemy.h"
+#include "character/Item.h"
 #include "character/ItemMgr.h"
 #include "character/RaidMgr.h"
 #include "platform/Numbers.h"
@@ -737,10 +739,58 @@ void StateMgr::UpdateTravel() {
 }
 
 void StateMgr::OpenMarket() {
-    if (!mgr.market) return;
+    DisplayPtr panel = mgr.market;
+    if (!panel) return;
     SettingsDone();
-    if (mgr.overlay) mgr.overlay->addChild(mgr.market);
-    mgr.market->at("db").on(PointerType::Release, [this](const PointerEvent& e) { MarketDone(e); });
+    if (mgr.overlay) mgr.overlay->addChild(panel);
+    panel->at("db").on(PointerType::Release, [this](const PointerEvent& e) { MarketDone(e); });
+    panel->at("mb").on(PointerType::Release, [this](const PointerEvent& e) { MarketMore(e); });
+    panel->at("mb").on(PointerType::Over, [this](const PointerEvent& e) { MarketMoreOver(e); });
+    DisplayObject& tab = panel->at("ctab");
+    tab.at("conb").on(PointerType::Release, [this](const PointerEvent&) {
+        if (char_.imgr) char_.imgr->MarketConfirm();
+    });
+    tab.at("canb").on(PointerType::Release, [this](const PointerEvent&) {
+        if (char_.imgr) char_.imgr->MarketCancel();
+    });
+
+    static const char* const families[3][3] = {
+        {"sword", "axe", "plate armor"}, {"dagger", "bow", "leather armor"}, {"wand", "staff", "cloth armor"}};
+    static const char* const mounts[4] = {"mount", "epic mount", "flying mount", "epic flying mount"};
+    const int32_t L = char_.level;
+    const int32_t r = L >= 85 ? 4 : L > 79 ? 2 : 1;
+    const int32_t fam = ((mtype % 3) + 3) % 3;
+    struct Offer {
+        const char* type;
+        int32_t rarity;
+    };
+    const Offer offers[9] = {
+        {families[fam][0], r},
+        {families[fam][1], r},
+        {families[fam][2], r},
+        {char_.mountlevel >= 4 ? "heroic badge" : mounts[std::max(0, char_.mountlevel)], 0},
+        {"bag", 0},
+        {"respec", 0},
+        {"bread", 1},
+        {"meat", 1},
+        {L >= 85 ? "pFlask" : "eFlask", 1},
+    };
+    for (int n = 1; n <= 9; ++n) {
+        const std::string key = "item" + std::to_string(n);
+        panel->props.erase(key);
+        if (n == 5 && char_.extrainventory >= 6) continue;
+        auto item = std::make_shared<Item>(mgr);
+        if (!item->InitEquipment(offers[n - 1].type, L, offers[n - 1].rarity) || !item->Activate(char_)) continue;
+        item->sale = true;
+        if (n <= 3) item->sellVal = toInt((n == 1 ? 202.0 : n == 2 ? 303.0 : 404.0) * L);
+        if (DisplayPtr place = panel->child("i" + std::to_string(n))) {
+            item->img->x = panel->x + place->x;
+            item->img->y = panel->y + place->y;
+        }
+        item->img->scaleX = item->img->scaleY = 1.5;
+        if (mgr.overlay) mgr.overlay->addChild(item->img);
+        panel->props[key] = item;
+    }
 }
 
 void StateMgr::OpenBank() {
@@ -748,15 +798,33 @@ void StateMgr::OpenBank() {
     SettingsDone();
     if (mgr.overlay) mgr.overlay->addChild(mgr.market);
     mgr.market->at("db").on(PointerType::Release, [this](const PointerEvent& e) { BankDone(e); });
+    if (char_.imgr) char_.imgr->UpdateBankDisplay();
 }
 
 void StateMgr::MarketDone(const PointerEvent&) {
     if (!mgr.market) return;
     DisplayPtr panel = mgr.market;  // held: the handler that runs this may belong to the panel
+    if (DisplayPtr tab = panel->child("ctab"); tab && tab->visible && char_.imgr) char_.imgr->MarketCancel();
+    for (int n = 1; n <= 9; ++n)
+        if (auto* offer = panel->prop<std::shared_ptr<Item>>("item" + std::to_string(n)); offer && *offer)
+            removeFromParent((*offer)->img);
     removeFromParent(panel);
     mgr.market = nullptr;
     mstate = "combat";
     modeLock = false;
+}
+
+void StateMgr::MarketMoreOver(const PointerEvent&) {
+    if (mgr.overlay)
+        if (DisplayPtr tip = mgr.overlay->child("motb")) tip->text = "More Items\nDisplay items with other core stats.";
+}
+
+void StateMgr::MarketMore(const PointerEvent&) {
+    DisplayPtr old = mgr.market;  // the button that runs this belongs to it
+    mtype = (mtype + 1) % 3;
+    MarketDone();
+    Market();
+    OpenMarket();
 }
 
 void StateMgr::BankDone(const PointerEvent&) {

@@ -114,12 +114,16 @@ public:
     void UpdateMarket();
     void UpdateTravel();
 
-    // The shop and the bank at the end of a trip. Until the offers and the banked items come, the panel opens
-    // empty; its close button ends the trip.
+    // The shop and the bank at the end of a trip. The shop shows nine offers made for the character (three
+    // pieces of equipment of the family `mtype`, the next mount or a heroic badge, a bag slot, a talent refund,
+    // bread, meat and a flask); the bank shows the banked items. Their close buttons end the trip.
     void OpenMarket();
     void OpenBank();
     void MarketDone(const PointerEvent& e = {});
     void BankDone(const PointerEvent& e = {});
+    // The shop's family button: the shop opens again at once with the next family and fresh offers.
+    void MarketMore(const PointerEvent& e = {});
+    void MarketMoreOver(const PointerEvent& e = {});
 
     // The panels a trip or another panel closes first, and the panels the overlay opens that only show and
     // hide. Each panel opens only away from the market.
