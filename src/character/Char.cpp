@@ -140,6 +140,19 @@ Char::Char(std::string name, std::string r, std::string c, std::string g, Main& 
         mgr.*d.field = panel;
     }
     mgr.statPanel->at("cancelb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->StatsDone(e); });
+    {
+        using Button = void (RaidMgr::*)(const PointerEvent&);
+        const std::pair<const char*, Button> raidButtons[] = {
+            {"trb", &RaidMgr::TRight},         {"tlb", &RaidMgr::TLeft},         {"drb", &RaidMgr::DRight},
+            {"dlb", &RaidMgr::DLeft},          {"hrb", &RaidMgr::HRight},        {"hlb", &RaidMgr::HLeft},
+            {"cancelb", &RaidMgr::RaidDone},   {"infob", &RaidMgr::RaidInfo},    {"confirmb", &RaidMgr::RaidConfirm},
+            {"resetb", &RaidMgr::RaidReset},
+        };
+        for (const auto& [name, fn] : raidButtons)
+            mgr.raidPanel->at(name).on(PointerType::Release, [this, fn = fn](const PointerEvent& e) { (rmgr.get()->*fn)(e); });
+        if (DisplayPtr info = mgr.raidInfoPanel)
+            info->at("cancelb").on(PointerType::Release, [this](const PointerEvent& e) { rmgr->RaidInfoDone(e); });
+    }
     mgr.savePanel->at("cancelb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->SaveDone(e); });
     mgr.statPanel->at("resetb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->StatsReset(e); });
     mgr.statPanel->at("rb").on(PointerType::Release, [this](const PointerEvent& e) { stmgr->StatsRight(e); });

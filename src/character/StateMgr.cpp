@@ -30,6 +30,15 @@ void setText(const DisplayPtr& box, const char* name, const std::string& text) {
     if (DisplayPtr t = box->child(name)) t->text = text;
 }
 
+// Appends a shown number; a whole one is written without a temporary, since the raid's bars are written
+// every tick.
+void appendNum(std::string& out, double v) {
+    if (v == std::floor(v) && std::fabs(v) < 1e15 && !(v == 0 && std::signbit(v)))
+        appendInt(out, static_cast<int64_t>(v));
+    else
+        out += numText(v);
+}
+
 // Writes a text only when it changed; an equal text is left alone, and a changed one reuses the field's room.
 void putText(DisplayObject* field, const std::string& text) {
     if (field && field->text != text) field->text = text;
@@ -483,11 +492,78 @@ void StateMgr::UpdateRaid() {
         appendInt(text_, rm.trashMax);
         putText(Bar::Text(*char_.questBar, "valtb"), text_);
     } else if (rm.infight) {
-        // The fight's rage and enrage bars come with the raid dialog that starts the fight.
+        if (!char_.questBar) {
+            char_.questBar = makeBar("RageBarAsset", 300, 70);
+            Bar::SetText(*char_.questBar, "toptb", "Rage");
+            removeBar(char_.timerBar);
+            char_.timerBar = Bar::Make(mgr.platform, "ThinBarAsset", "TimerBarAsset");
+            char_.timerBar->x = 300;
+            char_.timerBar->y = 475;
+            Bar::SetFill(*char_.timerBar, 0);
+            Bar::SetText(*char_.timerBar, "toptb", "Enrage Timer");
+            if (mgr.mainScreen) mgr.mainScreen->addChild(char_.timerBar);
+        } else if (std::shared_ptr<Unit> boss = char_.tgt.lock(); boss && boss->enrage) {
+            Bar::SetFill(*char_.questBar, boss->aggro / boss->aggroMax);
+            text_.clear();
+            appendNum(text_, boss->aggro);
+            text_ += '/';
+            appendNum(text_, boss->aggroMax);
+            putText(Bar::Text(*char_.questBar, "valtb"), text_);
+            const double t = *boss->enrage / 20;
+            double s = std::floor((*boss->enrage - boss->time) / 20);
+            if (s < 0) s = 0;
+            if (char_.timerBar) {
+                Bar::SetFill(*char_.timerBar, s / t);
+                text_.clear();
+                appendNum(text_, s);
+                text_ += '/';
+                appendNum(text_, t);
+                putText(Bar::Text(*char_.timerBar, "valtb"), text_);
+            }
+        }
     } else {
         removeBar(char_.questBar);
         removeBar(char_.timerBar);
     }
+}
+
+void StateMgr::Raid() {
+    if (gameMode != "idle" || !char_.tgt.expired() || mstate != "combat") return;
+    if (!zone || zone->zname != "Naxxramas (Raid)") return;
+    DisplayPtr dialog = mgr.raidPanel;
+    if (!dialog) return;
+    ClearWindows();
+    // The character stands still and the other panels stay shut while the dialog is open.
+    mstate = "market";
+    if (dialog->x > 800) Main::show(*dialog);
+    RaidMgr& rm = *char_.rmgr;
+    if (DisplayPtr bar = dialog->child("raidBar")) {
+        Bar::SetText(*bar, "toptb", "Raid Allies Level: " + numText(rm.raidLevel));
+        if (!bar->obj("val")) {
+            // The drawn fill is the long experience bar: its holder fits it into this bar.
+            DisplayPtr f = mgr.platform.make("XPBarAsset");
+            f->name = "val";
+            DisplayPtr holder = bar->child("bar");
+            if (holder) {
+                if (f->look.w > 0 && bar->look.w > 0) holder->scaleX = bar->look.w / f->look.w;
+                if (f->look.h > 0 && bar->look.h > 0) holder->scaleY = bar->look.h / f->look.h;
+                holder->addChild(f);
+            } else {
+                bar->addChild(f);
+            }
+            bar->props["val"] = f;
+        }
+        if (rm.raidLevel >= 1 && rm.raidLevel <= 9) {
+            const int32_t need = rm.expVals[static_cast<std::size_t>(rm.raidLevel)];
+            Bar::SetFill(*bar, static_cast<double>(rm.raidExp) / need);
+            Bar::SetText(*bar, "valtb", numText(rm.raidExp) + "/" + numText(need));
+        } else {
+            Bar::SetFill(*bar, 1);
+            Bar::SetText(*bar, "valtb", "Max");
+        }
+    }
+    const BossInfo* next = rm.NextFight();
+    setText(dialog, "btb", next ? "Next Fight: " + next->name : "Raid Clear!");
 }
 
 void StateMgr::moveMode(const char* button) {

@@ -63,8 +63,10 @@ public:
     void ClearEnemies();
     // The statistics panel's page, refreshed every second.
     void StatPanelUpdate();
-    // The raid zone's bars, every tick there.
+    // The raid zone's bars, every tick there: the trash bar, then a boss fight's rage and enrage bars.
     void UpdateRaid();
+    // Opens the raid dialog: in the raid zone, in Idle mode, out of a fight and not resting or away.
+    void Raid();
 
     // ---- What the player asks of the character from the overlay: modes, running away, the world map with its
     // journeys, and the trips to the market and the bank.

@@ -902,6 +902,7 @@ void Main::Talents(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st
 void Main::More(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->More(); }
 void Main::MoreDone(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->MoreDone(); }
 void Main::Stats(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Stats(); }
+void Main::Raid(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Raid(); }
 
 void Main::TalentsDone(const PointerEvent&) {
     if (StateMgr* st = stateOf(player)) st->TalentsDone();
@@ -959,8 +960,7 @@ void Main::Settings(const PointerEvent&) { if (StateMgr* st = stateOf(player)) s
 void Main::Help(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Help(); }
 void Main::Mail(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Mail(); }
 
-// Not in the game yet: the raid dialogs and the duel dialog.
-void Main::Raid(const PointerEvent&) {}
+// Not in the game yet: the duel dialog.
 void Main::Duel(const PointerEvent&) {}
 
 void Main::MouseOut(const PointerEvent&) {}
