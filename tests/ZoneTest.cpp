@@ -4,12 +4,8 @@
 
 #include "WorldFixture.h"
 #include "character/Bar.h"
-#include "world/AchMgr.h"
-
-#if __has_include("character/Item.h")
 #include "character/Item.h"
-#define TV_TEST_ITEMS 1
-#endif
+#include "world/AchMgr.h"
 
 using namespace tv;
 using tvtest::World;
@@ -197,7 +193,6 @@ TEST_F(World, DungeonRecordLevelsAndShownLevels) {
     }
 }
 
-#ifdef TV_TEST_ITEMS
 TEST_F(World, DungeonLootTiers) {
     player();
     Zone& w = zone("Westfall");
@@ -214,7 +209,6 @@ TEST_F(World, DungeonLootTiers) {
         EXPECT_EQ(boss->drop->level, 85);
     }
 }
-#endif
 
 TEST_F(World, MapHoverWritesTheZoneAndDungeonLines) {
     struct Case { const char* button; const char* line; const char* dungeon; } cases[] = {
@@ -247,6 +241,20 @@ TEST_F(World, MapDoubleClickStartsAJourneyUnlessOneIsUnderWay) {
     p.doubleClick("worldMap/b9");
     EXPECT_EQ(*game.worldMap->prop<Zone*>("newZone"), &w);
     EXPECT_EQ(game.player->stmgr->mstate, "combat");
+}
+
+TEST_F(World, FinishedZonesEarnTheirQuestAchievement) {
+    game.amgr->Init();
+    game.amgr->LoadAchs(Value());
+    zone("Goldshire").questsComplete = 3;
+    game.zmgr->CheckAch();  // on a load, before the character exists
+    EXPECT_TRUE(game.amgr->Find("Goldshire Quests Complete")->done);
+    EXPECT_FALSE(game.amgr->Find("Teldrassil Quests Complete")->done);
+    player();
+    zone("Teldrassil").questsComplete = 3;
+    game.zmgr->SetQ();  // on opening the map
+    EXPECT_TRUE(game.amgr->Find("Teldrassil Quests Complete")->done);
+    EXPECT_FALSE(game.amgr->Find("Westfall Quests Complete")->done);
 }
 
 TEST_F(World, MapMarkersFollowQuestsFactionAndLocation) {

@@ -6,15 +6,11 @@
 #include "character/Bar.h"
 #include "character/Char.h"
 #include "character/Enemy.h"
+#include "character/Item.h"
 #include "character/StateMgr.h"
 #include "platform/Numbers.h"
 #include "shell/Main.h"
 #include "talents/Talent.h"
-
-#if __has_include("character/Item.h")
-#include "character/Item.h"
-#define TV_HAVE_ITEM 1
-#endif
 
 namespace tv {
 
@@ -84,26 +80,13 @@ void Unit::UpdateHP() {
 }
 
 void Unit::RandomItem(const std::string& material, int32_t forced, int32_t minimum) {
-#ifdef TV_HAVE_ITEM
     // The roll makes its draws, then the earlier drop gives way to its outcome.
     std::shared_ptr<Item> rolled = Item::Roll(mgr, level, material, forced, minimum);
     drop = std::move(rolled);
-#else
-    (void)material;
-    (void)forced;
-    (void)minimum;
-    drop = nullptr;
-#endif
 }
 
 std::optional<std::string> Unit::Material(int32_t level, const std::string& kind) {
-#ifdef TV_HAVE_ITEM
     return Item::Material(level, kind);
-#else
-    (void)level;
-    (void)kind;
-    return std::nullopt;
-#endif
 }
 
 std::pair<int32_t, int32_t> Unit::calcStats(int32_t level) {
