@@ -4,6 +4,7 @@
 #include "WorldFixture.h"
 #include "character/Bar.h"
 #include "shell/SoundMgr.h"
+#include "world/AchMgr.h"
 
 using namespace tv;
 using tvtest::World;
@@ -174,6 +175,20 @@ TEST_F(World, LevelUpOutsideALoadShowsThePictureAndGivesPointsFromTen) {
     EXPECT_EQ(game.invitePanel->x, 390);
     EXPECT_EQ(c.tPoints, 76);
     EXPECT_EQ(p.sounds.count("LevelSoundAsset"), 84);
+}
+
+TEST_F(World, LevelAchievementsEveryTenLevelsAndAt85) {
+    game.amgr->Init();
+    game.amgr->LoadAchs(Value());
+    Char& c = newChar("Warrior");
+    while (c.level < 85) {
+        c.levelUp();
+        for (int at : {10, 20, 30, 40, 50, 60, 70, 80, 85}) {
+            Achievement* a = game.amgr->Find("Reach Level " + std::to_string(at));
+            ASSERT_TRUE(a) << at;
+            EXPECT_EQ(a->done, c.level >= at) << at << " at level " << c.level;
+        }
+    }
 }
 
 TEST_F(World, LevelUpWhileLoadingIsSilent) {

@@ -4,9 +4,8 @@
 
 #include "WorldFixture.h"
 #include "character/Bar.h"
-#include "world/AchMgr.h"
-
 #include "character/Item.h"
+#include "world/AchMgr.h"
 
 using namespace tv;
 using tvtest::World;
@@ -242,6 +241,20 @@ TEST_F(World, MapDoubleClickStartsAJourneyUnlessOneIsUnderWay) {
     p.doubleClick("worldMap/b9");
     EXPECT_EQ(*game.worldMap->prop<Zone*>("newZone"), &w);
     EXPECT_EQ(game.player->stmgr->mstate, "combat");
+}
+
+TEST_F(World, FinishedZonesEarnTheirQuestAchievement) {
+    game.amgr->Init();
+    game.amgr->LoadAchs(Value());
+    zone("Goldshire").questsComplete = 3;
+    game.zmgr->CheckAch();  // on a load, before the character exists
+    EXPECT_TRUE(game.amgr->Find("Goldshire Quests Complete")->done);
+    EXPECT_FALSE(game.amgr->Find("Teldrassil Quests Complete")->done);
+    player();
+    zone("Teldrassil").questsComplete = 3;
+    game.zmgr->SetQ();  // on opening the map
+    EXPECT_TRUE(game.amgr->Find("Teldrassil Quests Complete")->done);
+    EXPECT_FALSE(game.amgr->Find("Westfall Quests Complete")->done);
 }
 
 TEST_F(World, MapMarkersFollowQuestsFactionAndLocation) {

@@ -6,6 +6,7 @@
 #include "character/Bar.h"
 #include "character/Char.h"
 #include "character/Enemy.h"
+#include "character/Item.h"
 #include "character/StateMgr.h"
 #include "platform/Numbers.h"
 #include "shell/Main.h"
