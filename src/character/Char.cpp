@@ -1022,6 +1022,23 @@ void Char::Load(const Record& rec) {
     r.real("waitval", stmgr->waitval);
 }
 
+void Char::Win(Unit& beaten) {
+    lastDuel = beaten.mname;
+    const double L = level;
+    xp = addSat(xp, toInt(3 * std::floor(L * L / 2 + 10)));
+    cash = addSat(cash, toInt(200 * L));
+    dwon = addSat(dwon, 1);
+    if (xp >= nextlvl) {
+        xp -= nextlvl;
+        levelUp();
+    }
+    if (xpBar) {
+        Bar::SetFill(*xpBar, static_cast<double>(xp) / nextlvl);
+        Bar::SetText(*xpBar, "valtb", numText(100.0 * xp / nextlvl).substr(0, 5) + "% XP");
+    }
+    UpdateStats();
+}
+
 std::string Char::CreateDuelID() { return Duel::MakeID(level, GetDPS(), hpMax, mname); }
 
 void Char::LeaderboardReport() {

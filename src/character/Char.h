@@ -86,6 +86,8 @@ public:
     void Update() override;
     // The reward of a kill, run inside the blow that killed the enemy.
     void Kill(Enemy& killed) override;
+    // The reward of a fair duel won, run inside the blow that beat the opponent; no save is made here.
+    void Win(Unit& beaten) override;
     // Hit points at 0 or below: the last-chance talents, else the state machine's death.
     void Die() override;
     void SetZone(Zone& z);

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <vector>
 
+#include "character/Bar.h"
 #include "character/Char.h"
 #include "platform/Numbers.h"
 #include "shell/Main.h"
+#include "shell/SoundMgr.h"
 
 namespace tv {
 namespace {
@@ -158,7 +160,52 @@ constexpr int64_t MaxDamageField = 999'999'999'999'999;  // 15 digits
 
 }  // namespace
 
-Duel::Duel(Main& main) : Unit(main) {}
+Duel::Duel(Main& main) : Enemy(main) {}
+
+void Duel::AddHPBar() {
+    if (hpBar && hpBar->parent()) hpBar->parent()->removeChild(hpBar.get());
+    hpBar = Bar::Make(mgr.platform, "BarAsset", "EnemyHPBarAsset");
+    hpBar->x = 60;
+    hpBar->y = 150;
+    Bar::SetText(*hpBar, "toptb", mname);
+    UpdateHP();
+    if (mgr.mainScreen) mgr.mainScreen->addChild(hpBar);
+}
+
+void Duel::Update() {
+    if (!dead) {
+        attackCD -= 1;
+        std::shared_ptr<Unit> t = tgt.lock();
+        if (attackCD <= 0 && t) {
+            mgr.smgr->Swing();
+            const double r = mgr.platform.rnd();
+            // The blow can kill the character, whose death empties the slots; this opponent is held by the
+            // caller through it.
+            t->Damage(std::floor(baseDmg * (0.75 + r * 0.5)));
+            attackCD = attackMaxCD;
+        }
+        return;
+    }
+    if (!hpBar) return;
+    if (hpBar->y < 400) {
+        hpBar->y += 10;
+        hpBar->alpha -= 0.05;
+        return;
+    }
+    // The slot is freed only while this opponent still holds it.
+    if (Char* p = mgr.player.get()) {
+        if (p->enemies[0].get() == this) p->enemies[0] = nullptr;
+        if (p->tgt.lock().get() == this) p->tgt.reset();
+    }
+    if (hpBar->parent()) hpBar->parent()->removeChild(hpBar.get());
+}
+
+void Duel::Die() {
+    dead = true;
+    hp = 0;
+    if (!fair) return;
+    if (std::shared_ptr<Char> p = mgr.player) p->Win(*this);
+}
 
 uint32_t Duel::CheckValue(int32_t level, int64_t damage, int32_t hp, const std::string& name) {
     return crc32("TVD1|" + std::to_string(level) + "|" + std::to_string(damage) + "|" + std::to_string(hp) + "|" +

@@ -12,13 +12,15 @@
 #include <optional>
 #include <string>
 
-#include "character/Unit.h"
+#include "character/Enemy.h"
 
 namespace tv {
 
 class Main;
 
-class Duel : public Unit {
+// The opponent takes the character's enemy slot 0 for the duel, so it is held as an enemy there; it has no
+// drop, no stuns and no damage over time, and it attacks the character directly.
+class Duel : public Enemy {
 public:
     static constexpr int32_t LevelOffset = 41;
     static constexpr int32_t HpOffset = 617;
@@ -30,6 +32,14 @@ public:
     bool valid = false;
     bool fair = false;
     std::optional<std::string> error;
+
+    // The opponent's bar at (60, 150) on the main screen.
+    void AddHPBar();
+    // Attacks the character every 40 ticks while alive; once beaten, its bar slides away and then its slot is
+    // freed.
+    void Update() override;
+    // A fair duel lost by the opponent rewards the character.
+    void Die() override;
 
     // Reads a duel ID into this opponent: `valid` on with its name, level, hit points and damage, or `valid`
     // off with the reason in `error`.

@@ -29,6 +29,10 @@ public:
     void Update() override;
     void Die() override;
 
+protected:
+    // A bare fighter with no record, no drop and no bar: the base of the duel opponent.
+    explicit Enemy(Main& main) : Unit(main) {}
+
 private:
     void damageOverTime(Char& p);
     void attackPlayer(Char& p);

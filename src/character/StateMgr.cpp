@@ -7,6 +7,7 @@
 
 #include "character/Bar.h"
 #include "character/Char.h"
+#include "character/Duel.h"
 #include "character/Enemy.h"
 #include "character/Item.h"
 #include "character/ItemMgr.h"
@@ -866,6 +867,62 @@ void StateMgr::SaveDone(const PointerEvent&) { hidePanel(mgr.savePanel); }
 void StateMgr::DuelCancel(const PointerEvent&) {
     removeFromParent(mgr.duel);
     mgr.duel = nullptr;
+}
+
+void StateMgr::StartDuel() {
+    if (modeLock || mstate == "rest" || mstate == "market" || mstate == "travel" || char_.dead || mgr.duel) return;
+    Idle();
+    ClearEnemies();
+    DisplayPtr d = mgr.platform.make("DuelPanelAsset");
+    d->name = "duelPanel";
+    d->x = 220;
+    d->y = 155;
+    setText(d, "dtb", char_.CreateDuelID());
+    d->at("conb").on(PointerType::Release, [this](const PointerEvent& e) { DuelConfirm(e); });
+    d->at("canb").on(PointerType::Release, [this](const PointerEvent& e) { DuelCancel(e); });
+    if (mgr.overlay) mgr.overlay->addChild(d);
+    mgr.duel = d;
+}
+
+void StateMgr::DuelConfirm(const PointerEvent&) {
+    DisplayPtr panel = mgr.duel;
+    if (!panel) return;
+    DisplayPtr entry = panel->child("edtb");
+    dueler = std::make_shared<Duel>(mgr);
+    dueler->CreateFromDuelID(entry ? entry->text : std::string());
+    if (!dueler->valid) {
+        if (entry) entry->text = dueler->error.value_or(Duel::Invalid);
+        return;
+    }
+    removeFromParent(panel);
+    DisplayPtr d = mgr.platform.make("DuelConfirmAsset");
+    d->name = "duelConfirm";
+    d->x = 220;
+    d->y = 155;
+    d->at("conb").on(PointerType::Release, [this](const PointerEvent& e) { DuelBegin(e); });
+    d->at("canb").on(PointerType::Release, [this](const PointerEvent& e) { DuelCancel(e); });
+    if (mgr.overlay) mgr.overlay->addChild(d);
+    mgr.duel = d;
+    dueler->fair = true;
+    if (std::abs(static_cast<int64_t>(dueler->level) - char_.level) > 5) {
+        dueler->fair = false;
+        setText(d, "dwtb",
+                "One competitor is favored, this is not a fair duel and will not be awarded xp or gold for winning.");
+    }
+}
+
+void StateMgr::DuelBegin(const PointerEvent&) {
+    if (!mgr.duel || !dueler || !dueler->valid) return;
+    // Enemies that joined while the dialogs were open are dropped, so that none is left behind unseen
+    // under the opponent.
+    auto& s = char_.enemies;
+    if (s[0] || s[1] || s[2]) ClearEnemies();
+    std::shared_ptr<Duel> o = dueler;
+    s[0] = o;
+    o->tgt = char_.weak_from_this();
+    char_.tgt = o;
+    DuelCancel();
+    o->AddHPBar();
 }
 
 void StateMgr::Stats() {

@@ -13,6 +13,7 @@ namespace tv {
 class Main;
 class Char;
 class Zone;
+class Duel;
 struct QuestInfo;
 
 class StateMgr {
@@ -47,6 +48,8 @@ public:
     bool mail = false;
     int32_t tipnum = 0;
     std::array<bool, 5> lootval{true, true, true, true, true};
+    // The opponent of the last duel ID accepted or refused; replaced by the next one.
+    std::shared_ptr<Duel> dueler;
 
     // The tick and its steps. Update runs once per tick of the character, after its flasks and before its
     // talents, its own attack and its enemies.
@@ -133,6 +136,11 @@ public:
     void TalentsDone();
     void SaveDone(const PointerEvent& e = {});
     void DuelCancel(const PointerEvent& e = {});
+    // The duel: its dialog with the character's own duel ID and an entry for the opponent's; the entry is read
+    // on confirming, then a confirmation that warns of an unfair duel; beginning puts the opponent in slot 0.
+    void StartDuel();
+    void DuelConfirm(const PointerEvent& e = {});
+    void DuelBegin(const PointerEvent& e = {});
     void Stats();
     void StatsDone(const PointerEvent& e = {});
     void StatsLeft(const PointerEvent& e = {});

@@ -960,8 +960,7 @@ void Main::Settings(const PointerEvent&) { if (StateMgr* st = stateOf(player)) s
 void Main::Help(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Help(); }
 void Main::Mail(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Mail(); }
 
-// Not in the game yet: the duel dialog.
-void Main::Duel(const PointerEvent&) {}
+void Main::Duel(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->StartDuel(); }
 
 void Main::MouseOut(const PointerEvent&) {}
 
