@@ -317,12 +317,16 @@ void ItemMgr::ItemClick(const std::shared_ptr<Item>& item) {
         craftArmour(item);
         return;
     }
-    // The mailbox item answers once the mailbox stands.
-    if (item->ismail) return;
+    if (item->ismail) {
+        takeMail(item);
+        return;
+    }
     DisplayPtr dialog = mgr.market;
     if (!dialog || !dialog->parent()) {
-        // Sending by mail answers here once the mailbox stands.
-        if (char_.stmgr && char_.stmgr->mail) return;
+        if (char_.stmgr && char_.stmgr->mail) {
+            sendMail(item);
+            return;
+        }
         if (isPattern(item->dname))
             craftFromPattern(item);
         else if (mgr.ctrlDown)
@@ -579,6 +583,42 @@ void ItemMgr::craftArmour(const std::shared_ptr<Item>& offer) {
     // New offers: the crafting panel closes and opens again.
     if (char_.stmgr) char_.stmgr->ArmorDone();
     mgr.Armor();
+}
+
+void ItemMgr::receive(const std::shared_ptr<Item>& item) {
+    itemList.push_back(item);
+    ++itemCount;
+    item->ismail = false;
+    detach(item->img);
+    if (DisplayPtr panel = mgr.mailPanel) panel->props.erase("mail");
+}
+
+void ItemMgr::takeMail(const std::shared_ptr<Item>& item) {
+    StateMgr* st = char_.stmgr.get();
+    if (!st || itemCount >= itemMax) return;
+    // The mailbox is shared by every character of the device: another may have taken the item meanwhile.
+    if (!st->CheckMailExists()) return;
+    receive(item);
+    UpdateItemDisplay();
+    st->MailDone();
+}
+
+void ItemMgr::sendMail(const std::shared_ptr<Item>& item) {
+    StateMgr* st = char_.stmgr.get();
+    // Only a piece of equipment carried in the inventory goes: not a worn one, not an heirloom.
+    if (!st || item->equiped || item->heirloom || item->slot.empty() || !inInventory(*item)) return;
+    DisplayPtr panel = mgr.mailPanel;
+    // What lies in the mailbox comes back in its place; the sent item frees the room it needs.
+    if (panel) {
+        std::shared_ptr<Item> held;
+        if (auto* it = panel->prop<std::shared_ptr<Item>>("mail")) held = *it;
+        if (held && st->CheckMailExists()) receive(held);
+    }
+    if (item->img && item->img->parent() == itemPanel.get()) itemPanel->removeChild(item->img.get());
+    item->remove = true;
+    if (panel) panel->props["mail"] = item;
+    UpdateItemDisplay();
+    st->MailDone();
 }
 
 void ItemMgr::chooseForDestruction(const std::shared_ptr<Item>& item) {

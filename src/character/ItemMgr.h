@@ -86,6 +86,11 @@ private:
     void craftFromPattern(const std::shared_ptr<Item>& pattern);
     void craftArmour(const std::shared_ptr<Item>& offer);
     void chooseForDestruction(const std::shared_ptr<Item>& item);
+    // The mailbox: taking the item lying in it, and sending an inventory item in its place.
+    void takeMail(const std::shared_ptr<Item>& item);
+    void sendMail(const std::shared_ptr<Item>& item);
+    // The mailbox item joins the inventory and leaves the mail panel.
+    void receive(const std::shared_ptr<Item>& item);
     // A service offer bought: its effect on the character and what the offer turns into.
     void serve(const std::shared_ptr<Item>& offer);
     // Takes `amount` units from the first inventory stack of the material that holds at least that many.
