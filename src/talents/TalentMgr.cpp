@@ -231,13 +231,15 @@ void TalentMgr::MoveToFront(Talent& t) {
 void TalentMgr::Update() {
     // By index, each talent held for its own tick: a blow inside may kill, level and save.
     for (std::size_t i = 0; i < talents.size(); ++i) {
-        std::shared_ptr<Talent> t = talents[i];
-        if (const DisplayPtr& slot = t->panelClip; slot && slot->scaleX != 1.5) {
+        Talent& t = *talents[i];
+        if (const DisplayPtr& slot = t.panelClip; slot && slot->scaleX != 1.5) {
             slot->scaleX = slot->scaleY = 1.5;
             // The picture goes under the slot's level text.
             if (slot->children().size() > 1) slot->setChildIndex(slot->children()[1], 0);
         }
-        if (learnt(*t)) t->Update();
+        if (!learnt(t)) continue;
+        std::shared_ptr<Talent> held = talents[i];
+        held->Update();
     }
 }
 
