@@ -307,6 +307,23 @@ void Char::SetCoreStats() {
     const double m = 0.04 * levelOf("Master Shape Shifter");
     const double a = levelOf("Mental Agility") / 10;
     // Mental Agility turns an item's agility into intellect and back, each only when the item gives it.
+    // Master Shape Shifter spreads each stat an item gives into the other two; ws, wa and wi say how each slot
+    // weighs the strength, agility and intellect when it asks whether the item gives them.
+    auto shapeShare = [&](const Item& it, double ws, double wa, double wi) {
+        if (m <= 0) return;
+        if (it.strength * ws > 0) {
+            agility += it.strength * m;
+            intellect += it.strength * m;
+        }
+        if (it.agility * wa > 0) {
+            strength += it.agility * m;
+            intellect += it.agility * m;
+        }
+        if (it.intellect * wi > 0) {
+            agility += it.intellect * m;
+            strength += it.intellect * m;
+        }
+    };
     auto agilityShare = [&](const Item& it, double w) {
         if (a <= 0) return;
         if (it.agility * w > 0) intellect += std::floor(it.agility * a);
@@ -319,20 +336,7 @@ void Char::SetCoreStats() {
         agility += it->agility * w;
         strength += it->strength * w;
         intellect += it->intellect * w;
-        if (m > 0) {
-            if (it->strength * w > 0) {
-                agility += it->strength * m;
-                intellect += it->strength * m;
-            }
-            if (it->agility * w > 0) {
-                strength += it->agility * m;
-                intellect += it->agility * m;
-            }
-            if (it->intellect * w > 0) {
-                agility += it->intellect * m;
-                strength += it->intellect * m;
-            }
-        }
+        shapeShare(*it, w, w, w);
         agilityShare(*it, w);
     }
     if (const std::shared_ptr<Item>& it = imgr->LE) {
@@ -342,20 +346,7 @@ void Char::SetCoreStats() {
         agility += it->agility * w + sh;
         strength += it->strength * w + sh;
         intellect += it->intellect * w + sh;
-        if (m > 0) {
-            if (it->strength > 0) {
-                agility += it->strength * m;
-                intellect += it->strength * m;
-            }
-            if (it->agility * w > 0) {
-                strength += it->agility * m;
-                intellect += it->agility * m;
-            }
-            if (it->intellect > 0) {
-                agility += it->intellect * m;
-                strength += it->intellect * m;
-            }
-        }
+        shapeShare(*it, 1, w, 1);
         agilityShare(*it, w);
     }
     if (const std::shared_ptr<Item>& it = imgr->BE) {
@@ -364,20 +355,7 @@ void Char::SetCoreStats() {
         agility += it->agility * w;
         strength += it->strength * w;
         intellect += it->intellect * w;
-        if (m > 0) {
-            if (it->strength > 0) {
-                agility += it->strength * m;
-                intellect += it->strength * m;
-            }
-            if (it->agility > 0) {
-                strength += it->agility * m;
-                intellect += it->agility * m;
-            }
-            if (it->intellect > 0) {
-                agility += it->intellect * m;
-                strength += it->intellect * m;
-            }
-        }
+        shapeShare(*it, 1, 1, 1);
         agilityShare(*it, w);
     }
 

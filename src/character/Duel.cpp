@@ -186,18 +186,7 @@ void Duel::Update() {
         }
         return;
     }
-    if (!hpBar) return;
-    if (hpBar->y < 400) {
-        hpBar->y += 10;
-        hpBar->alpha -= 0.05;
-        return;
-    }
-    // The slot is freed only while this opponent still holds it.
-    if (Char* p = mgr.player.get()) {
-        if (p->enemies[0].get() == this) p->enemies[0] = nullptr;
-        if (p->tgt.lock().get() == this) p->tgt.reset();
-    }
-    if (hpBar->parent()) hpBar->parent()->removeChild(hpBar.get());
+    slide();  // the opponent holds slot 0
 }
 
 void Duel::Die() {

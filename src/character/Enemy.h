@@ -32,11 +32,12 @@ public:
 protected:
     // A bare fighter with no record, no drop and no bar: the base of the duel opponent.
     explicit Enemy(Main& main) : Unit(main) {}
+    // Once dead, the bar slides down and fades; then the slot is freed, only while this enemy still holds it.
+    void slide();
 
 private:
     void damageOverTime(Char& p);
     void attackPlayer(Char& p);
-    void slide();
     // The interval between attacks, fixed when the enemy is made.
     int32_t interval(double base) const;
     void makeBar();

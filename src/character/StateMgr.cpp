@@ -644,15 +644,11 @@ void StateMgr::UpdateMarket() {
     if (!mgr.market || mgr.market->parent()) return;
     DisplayPtr& bar = char_.travelBar;
     if (!bar) {
-        bar = Bar::Make(mgr.platform, "BarAsset", "QuestBarAsset");
+        bar = makeBar("QuestBarAsset", 300, 130);
         bar->name = "travelBar";
-        bar->x = 300;
-        bar->y = 130;
         Bar::SetText(*bar, "valtb", bank ? "Travel To Bank" : "Travel To Market");
         bar->props["time"] = 0.0;
         bar->props["timeMax"] = byMount(10);
-        Bar::SetFill(*bar, 0);
-        if (mgr.mainScreen) mgr.mainScreen->addChild(bar);
         return;
     }
     const double time = bar->num("time") + 1;
@@ -660,8 +656,7 @@ void StateMgr::UpdateMarket() {
     bar->props["time"] = time;
     Bar::SetFill(*bar, time / timeMax);
     if (time < timeMax) return;
-    removeFromParent(bar);
-    bar = nullptr;
+    removeBar(bar);
     if (bank)
         OpenBank();
     else
@@ -734,8 +729,7 @@ void StateMgr::UpdateTravel() {
     if (time < timeMax) return;
     char_.SetZone(to);
     quest = nullptr;
-    removeFromParent(char_.questBar);
-    char_.questBar = nullptr;
+    removeBar(char_.questBar);
     MapDone();
     Quest();
 }
