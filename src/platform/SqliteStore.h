@@ -75,6 +75,7 @@ public:
     bool grouping() const;
     // Flushes not yet on disk (one per store name).
     std::size_t pendingCount() const;
+    const StoreStatus& status() const override;
 
     const std::string& path() const { return path_; }
     // Where a damaged file was moved at start-up; empty when none was.
