@@ -656,6 +656,7 @@ struct SqliteStoreProvider::Db {
     void detach() {
         for (Statement* s : {&begin, &commit, &rollback, &select, &upsert, &findCopy, &keepCopy}) *s = Statement();
         conn.reset();
+        writable = hasTable = false;
     }
 
     void attach(DbHandle c, bool canWrite) {
@@ -683,12 +684,15 @@ struct SqliteStoreProvider::Db {
     // Before writing: a handle that can write, on a file that holds our table.
     void makeWritable() {
         if (writable) return;
-        if (sqlite3_db_readonly(conn.get(), "main") == 1) {
-            DbHandle rw = connect(path, SQLITE_OPEN_READWRITE);
-            if (sqlite3_db_readonly(rw.get(), "main") == 1)
-                throw SqliteError(SQLITE_READONLY, "store database " + path + " is read-only");
-            sqlite3_db_config(rw.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-            attach(std::move(rw), false);
+        if (!conn || sqlite3_db_readonly(conn.get(), "main") == 1) {
+            // The read-only handle goes first: while it lives, a new handle would share its read-only view of
+            // the log's index.
+            detach();
+            DbHandle again = connect(path, SQLITE_OPEN_READWRITE);
+            sqlite3_db_config(again.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+            const bool readOnly = sqlite3_db_readonly(again.get(), "main") == 1;
+            attach(std::move(again), false);
+            if (readOnly) throw SqliteError(SQLITE_READONLY, "store database " + path + " is read-only");
         }
         sqlite3* raw = conn.get();
         if (!hasTable) {
