@@ -554,3 +554,14 @@ TEST(Slots, IndexDamageIsFoundSalvagedAndTheBackupStillOffered) {
     EXPECT_EQ(r.count("SELECT count(*) FROM stores WHERE name = 'charb1'"), 1);
     EXPECT_EQ(r.count("SELECT count(*) FROM stores WHERE name LIKE 'char1.damaged-%'"), 1);
 }
+
+TEST(Slots, WithoutASaveFileTheSlotScreenSaysThatNothingIsKept) {
+    MemoryStoreProvider stores;
+    stores.state.trouble = StoreStatus::Trouble::Unavailable;  // what the app runs on when the file cannot be opened
+    GameRun run(stores);
+    EXPECT_EQ(run.p.at("loadScreen/savetb").text,
+              "Progress is not being saved: the save file cannot be opened. Nothing of this run will be kept.");
+    run.create(1, "Brief");
+    run.p.frames(1);
+    EXPECT_EQ(run.p.at("mainScreen/overlay/savetb").text, run.p.at("loadScreen/savetb").text);
+}

@@ -293,9 +293,10 @@ constexpr int kSchemaVersion = 1;
 constexpr const char* kTable = "CREATE TABLE stores(name TEXT PRIMARY KEY NOT NULL, data BLOB NOT NULL)";
 
 struct SqliteError : std::runtime_error {
-    SqliteError(int rc, const std::string& what)
-        : std::runtime_error(what + " (" + std::to_string(rc) + ")"), code(rc) {}
+    SqliteError(int rc, const std::string& what, int sys = 0)
+        : std::runtime_error(what + " (" + std::to_string(rc) + ")"), code(rc), system(sys) {}
     int code;
+    int system;  // the operating system's error number behind it, 0 when none
     bool damage() const { return (code & 0xFF) == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT; }
 };
 
@@ -311,7 +312,7 @@ public:
     Statement() = default;
     Statement(sqlite3* db, const char* sql) : db_(db) {
         int rc = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr);
-        if (rc != SQLITE_OK) throw SqliteError(sqlite3_extended_errcode(db), failure(db, sql));
+        if (rc != SQLITE_OK) throw SqliteError(sqlite3_extended_errcode(db), failure(db, sql), sqlite3_system_errno(db));
     }
     ~Statement() { sqlite3_finalize(s_); }
     Statement(Statement&& o) noexcept : db_(o.db_), s_(std::exchange(o.s_, nullptr)) {}
@@ -339,7 +340,7 @@ public:
         int rc = sqlite3_step(s_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        SqliteError e(sqlite3_extended_errcode(db_), failure(db_, sqlite3_sql(s_)));
+        SqliteError e(sqlite3_extended_errcode(db_), failure(db_, sqlite3_sql(s_)), sqlite3_system_errno(db_));
         done();
         throw e;
     }
@@ -381,7 +382,7 @@ void exec(sqlite3* db, const char* sql) {
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);
-        throw SqliteError(sqlite3_extended_errcode(db), std::string(sql) + ": " + msg);
+        throw SqliteError(sqlite3_extended_errcode(db), std::string(sql) + ": " + msg, sqlite3_system_errno(db));
     }
 }
 
@@ -399,7 +400,10 @@ struct Damage {
 };
 
 // Lock, permission and disk-space failures are the machine's, not the file's: saves wait for them to pass.
-StoreStatus::Trouble troubleOf(int code) {
+StoreStatus::Trouble troubleOf(const SqliteError& e) {
+    // A file at its size limit or its owner over quota is as short of room as a full disk.
+    if (e.system == ENOSPC || e.system == EFBIG || e.system == EDQUOT) return StoreStatus::Trouble::Full;
+    const int code = e.code;
     switch (code & 0xFF) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED: return StoreStatus::Trouble::Locked;
@@ -410,8 +414,6 @@ StoreStatus::Trouble troubleOf(int code) {
         case SQLITE_FULL: return StoreStatus::Trouble::Full;
         default: break;
     }
-    // The shared-memory index of the log cannot grow: what a full disk does to a reader.
-    if (code == SQLITE_IOERR_SHMSIZE || code == SQLITE_IOERR_SHMMAP) return StoreStatus::Trouble::Full;
     return StoreStatus::Trouble::Failing;
 }
 
@@ -521,7 +523,7 @@ DbHandle openChecked(const std::string& path, int flags, Damage& damage, bool& f
         } catch (const SqliteError& e) {
             sqlite3_busy_timeout(raw, kBusyMs);
             if (e.damage()) throw;
-            trouble = troubleOf(e.code);
+            trouble = troubleOf(e);
             writable = !fresh;  // a lock passes; a table that could not be made is made at the next commit
             return db;
         }
@@ -727,11 +729,7 @@ struct SqliteStoreProvider::Db {
                 }
             }
             auto sq = dynamic_cast<const SqliteError*>(&e);
-            StoreStatus::Trouble t = sq ? troubleOf(sq->code) : StoreStatus::Trouble::Failing;
-            // A file at its size limit or its owner over quota is as short of room as a full disk.
-            const int err = conn ? sqlite3_system_errno(conn.get()) : 0;
-            if (t == StoreStatus::Trouble::Failing && (err == ENOSPC || err == EFBIG || err == EDQUOT))
-                t = StoreStatus::Trouble::Full;
+            StoreStatus::Trouble t = sq ? troubleOf(*sq) : StoreStatus::Trouble::Failing;
             failed = !waits(t);
             if (waits(t) && t != status.trouble)
                 debugLog("store database " + path + ": cannot write now, " + std::to_string(pending.size()) +
@@ -913,7 +911,7 @@ SqliteStoreProvider::SqliteStoreProvider(const std::string& path) : path_(path) 
         } catch (const SqliteError&) {
             throw first;
         }
-        if (trouble == StoreStatus::Trouble::None) trouble = troubleOf(first.code);
+        if (trouble == StoreStatus::Trouble::None) trouble = troubleOf(first);
     }
     std::vector<std::pair<std::string, std::string>> salvaged;
     if (!conn) {
