@@ -836,6 +836,8 @@ struct SqliteStoreProvider::Db {
         }
         // Not written now (the file is locked or read-only): the copy goes with the next commit, the same
         // one that could replace the unreadable bytes.
+        for (const auto& [kept, snap] : pending)
+            if (kept.compare(0, prefix.size(), prefix) == 0 && snap.blob == blob) return kept;
         std::string target = base;
         for (int n = 2; pending.count(target); ++n) target = base + "-" + std::to_string(n);
         pending[target] = Snapshot{blob, true};
