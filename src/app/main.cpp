@@ -14,6 +14,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Http.h"
 #include "platform/Portal.h"
+#include "platform/sdl/SdlLifecycle.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "shell/Main.h"
@@ -203,16 +204,7 @@ private:
             case SDL_TEXTINPUT:
                 if (typing_) stage_.textTyped(e.text.text);
                 break;
-            case SDL_WINDOWEVENT:
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    case SDL_WINDOWEVENT_RESTORED: setActive(true); break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                    case SDL_WINDOWEVENT_MINIMIZED: setActive(false); break;
-                    case SDL_WINDOWEVENT_LEAVE: stage_.pointerMove(-1e6, -1e6); break;
-                    default: break;
-                }
-                break;
+            case SDL_WINDOWEVENT: lifecycle_.windowEvent(e, stage_); break;
             default: break;
         }
     }
@@ -222,16 +214,6 @@ private:
         if (k == SDLK_LCTRL || k == SDLK_RCTRL) return tv::Key::Control;
         if (k == SDLK_AC_BACK) return tv::Key::Back;
         return 0;
-    }
-
-    // Lost focus and minimising both deactivate, once; getting either back activates, once.
-    void setActive(bool on) {
-        if (on == active_) return;
-        active_ = on;
-        if (on)
-            stage_.activate();
-        else
-            stage_.deactivate();
     }
 
     // Text input (and the on-screen keyboard or input method where there is one) only while an input
@@ -271,7 +253,8 @@ private:
     tv::SdlRenderer renderer_;
     tv::Main game_;
     tv::Stage& stage_;
-    bool vsync_ = false, active_ = true, typing_ = false, failed_ = false;
+    tv::SdlLifecycle lifecycle_;
+    bool vsync_ = false, typing_ = false, failed_ = false;
     double periodMs_ = 1000.0 / 60;
     long frame_ = 0;
 };
