@@ -14,6 +14,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Http.h"
 #include "platform/Portal.h"
+#include "platform/SymbolLibrary.h"
 #include "platform/sdl/SdlLifecycle.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -109,6 +110,7 @@ public:
         SDL_DisplayMode mode{};
         int refresh = vsync_ && SDL_GetWindowDisplayMode(w, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
         periodMs_ = 1000.0 / refresh;
+        tv::debugLog("assets: " + tv::assetFolder());
         tv::debugLog(std::string("window: renderer ") + (info.name ? info.name : "?") + ", video " +
                      (driver ? driver : "?") + (vsync_ ? ", vsync at " + std::to_string(refresh) + " Hz" : ", paced at 60 Hz"));
     }
@@ -282,6 +284,25 @@ bool invisibleUnasked() {
     return d && (std::strcmp(d, "offscreen") == 0 || std::strcmp(d, "dummy") == 0);
 }
 
+// Chooses the assets folder for the run, or says plainly where the symbol library was looked for.
+bool findAssets() {
+    char* base = SDL_GetBasePath();
+    std::vector<std::string> tried = tv::assetFolderChoices(std::getenv("TOLVAREN_ASSETS"), base);
+    SDL_free(base);
+    std::string folder = tv::firstAssetFolder(tried);
+    if (!folder.empty()) {
+        tv::useAssetFolder(folder);
+        return true;
+    }
+    std::string where;
+    for (const auto& t : tried) where += "  " + t + "\n";
+    std::fprintf(stderr,
+                 "Tolvaren cannot find its symbol library (symbols/*.json) in any of these folders:\n%s"
+                 "Install the game again, or set TOLVAREN_ASSETS to the folder that holds it.\n",
+                 where.c_str());
+    return false;
+}
+
 void noDisplay(const char* why) {
     std::fprintf(stderr,
                  "Tolvaren cannot open its window: %s.\n"
@@ -295,6 +316,7 @@ void noDisplay(const char* why) {
 int main(int argc, char** argv) {
     Options opt;
     if (!parse(argc, argv, opt)) return 2;
+    if (!findAssets()) return 1;
 
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
