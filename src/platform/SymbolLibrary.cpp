@@ -46,13 +46,12 @@ Look::Shape shapeOf(const std::string& s) {
     return Look::Shape::None;
 }
 
-}  // namespace
-
-namespace {
+// The app's choice of the assets folder, made once at start-up.
 std::string& chosenAssetFolder() {
     static std::string folder;
     return folder;
 }
+
 }  // namespace
 
 std::string assetFolder() {
