@@ -203,79 +203,81 @@ int inChild(Body body) {
 
 bool says(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
-}  // namespace
-
-TEST(Reliability, AFullDiskAtStartUpIsShownAndSavingResumesWhenThereIsRoom) {
-    TempFolder dir;
-    const std::string db = dir.file("saves.db");
-    {
-        SqliteStoreProvider stores(db);
-        GameRun run(stores);
-        startFighting(run);
-    }
-    int code = inChild([&] {
-        rlimit lim{};
-        getrlimit(RLIMIT_FSIZE, &lim);
-        const rlim_t room = lim.rlim_cur;
-        lim.rlim_cur = 0;  // not one byte more can be written
-        setrlimit(RLIMIT_FSIZE, &lim);
-        SqliteStoreProvider stores(db);
-        GameRun run(stores);
-        if (run.slotText(1) != "Steady") return 1;
-        if (!says(run.p.at("loadScreen/savetb").text, "the disk is full")) return 2;
-        run.select(1);
-        if (!run.inPlay()) return 3;
-        run.p.frameAt(run.p.clk.ms);
-        // A file at its size limit fails its writes as a disk error, not always as a full disk.
-        if (!says(notice(run), "Progress is not being saved")) return 4;
-        lim.rlim_cur = room;
-        setrlimit(RLIMIT_FSIZE, &lim);
-        run.game.player->cash = 4242;
-        run.game.Save();
-        run.p.frameAt(run.p.clk.ms);
-        if (notice(run) != "") return 5;
-        return 0;
-    });
-    EXPECT_EQ(code, 0) << "the step that failed";
+// In the child, on a save file that cannot be written from start-up on: the slot screen says `why`, the
+// slot loads all the same, the game says progress is not being saved, and once `mend` has ended the trouble
+// the next save is written (with cash 4242) and the notice goes. `putOff`: the saves meanwhile wait rather
+// than fail. Returns the number of the step that failed, 0 when none did.
+int troubledRun(const std::string& db, const char* why, bool putOff, const std::function<void()>& mend) {
     SqliteStoreProvider stores(db);
-    EXPECT_EQ(storedRecord(stores, "char1")->get("cash"), Value(int32_t{4242}));
+    GameRun run(stores);
+    if (run.slotText(1) != "Steady") return 1;
+    if (!says(run.p.at("loadScreen/savetb").text, why)) return 2;
+    run.select(1);
+    if (!run.inPlay()) return 3;
+    run.p.frameAt(run.p.clk.ms);
+    if (!says(notice(run), "Progress is not being saved")) return 4;
+    if (putOff && run.p.logged("GOT THE SAVE ERROR")) return 5;
+    mend();
+    run.game.player->cash = 4242;
+    run.game.Save();
+    run.p.frameAt(run.p.clk.ms);
+    return notice(run).empty() ? 0 : 6;
 }
 
-TEST(Reliability, AReadOnlyFileAtStartUpIsShownAndSavingResumesWhenItCanBeWritten) {
-    TempFolder dir;
-    const std::string db = dir.file("saves.db");
-    {
-        SqliteStoreProvider stores(db);
-        GameRun run(stores);
-        startFighting(run);
-    }
+}  // namespace
+
+TEST(Reliability, AFullDiskOrAReadOnlyFileAtStartUpIsShownAndSavingResumesByItself) {
     namespace fs = std::filesystem;
-    int code = inChild([&] {
-        // Permissions bind only a user who is not the administrator.
-        if (geteuid() == 0) {
-            if (chown(dir.path.c_str(), 65534, 65534) != 0 || chown(db.c_str(), 65534, 65534) != 0) return 10;
-            if (setgid(65534) != 0 || setuid(65534) != 0) return 11;
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    struct Case {
+        const char* what;
+        const char* why;  // what the slot screen says
+        bool putOff;
+        // In the child: spoils the machine and returns what mends it (0: cannot be spoilt here).
+        std::function<std::function<void()>(const std::string& dir, const std::string& db)> spoil;
+    } cases[] = {
+        // A file at its size limit fails its writes as a disk error, not always as a full disk: only the
+        // start-up, which cannot even read it as it is, is sure to tell.
+        {"a full disk", "the disk is full", false,
+         [](const std::string&, const std::string&) -> std::function<void()> {
+             rlimit lim{};
+             getrlimit(RLIMIT_FSIZE, &lim);
+             const rlim_t room = lim.rlim_cur;
+             lim.rlim_cur = 0;  // not one byte more can be written
+             setrlimit(RLIMIT_FSIZE, &lim);
+             return [lim, room]() mutable {
+                 lim.rlim_cur = room;
+                 setrlimit(RLIMIT_FSIZE, &lim);
+             };
+         }},
+        {"a read-only file", "read-only", true,
+         [readOnly](const std::string& dir, const std::string& db) -> std::function<void()> {
+             // Permissions bind only a user who is not the administrator.
+             if (geteuid() == 0 && (chown(dir.c_str(), 65534, 65534) != 0 || chown(db.c_str(), 65534, 65534) != 0 ||
+                                    setgid(65534) != 0 || setuid(65534) != 0))
+                 return nullptr;
+             fs::permissions(db, readOnly);
+             return [db, readOnly] {
+                 for (const char* f : {"", "-wal", "-shm"})
+                     if (fs::exists(db + f)) fs::permissions(db + f, readOnly | fs::perms::owner_write);
+             };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string db = dir.file("saves.db");
+        {
+            SqliteStoreProvider stores(db);
+            GameRun run(stores);
+            startFighting(run);
         }
-        const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
-        fs::permissions(db, readOnly);
+        int code = inChild([&] {
+            std::function<void()> mend = c.spoil(dir.path.string(), db);
+            return mend ? troubledRun(db, c.why, c.putOff, mend) : 10;
+        });
+        EXPECT_EQ(code, 0) << "the step that failed";
         SqliteStoreProvider stores(db);
-        GameRun run(stores);
-        if (run.slotText(1) != "Steady") return 1;
-        if (!says(run.p.at("loadScreen/savetb").text, "read-only")) return 2;
-        run.select(1);
-        if (!run.inPlay()) return 3;
-        run.p.frameAt(run.p.clk.ms);
-        if (!says(notice(run), "read-only")) return 4;
-        if (run.p.logged("GOT THE SAVE ERROR")) return 5;
-        for (const char* f : {"", "-wal", "-shm"})
-            if (fs::exists(db + f)) fs::permissions(db + f, readOnly | fs::perms::owner_write);
-        run.game.player->cash = 4343;
-        run.game.Save();
-        run.p.frameAt(run.p.clk.ms);
-        if (notice(run) != "") return 6;
-        return 0;
-    });
-    EXPECT_EQ(code, 0) << "the step that failed";
-    SqliteStoreProvider stores(db);
-    EXPECT_EQ(storedRecord(stores, "char1")->get("cash"), Value(int32_t{4343}));
+        EXPECT_EQ(storedRecord(stores, "char1")->get("cash"), Value(int32_t{4242}));
+    }
 }

@@ -128,23 +128,26 @@ TEST(Slots, EveryNameIsNewOnTheFirstStartAndAfterAVersionChange) {
 
 namespace {
 
-// Two characters saved in slots 1 and 2, the first with a manual save (so it has a backup), and slot 2
-// ascended; then a fresh start on the slot screen.
+// Slots 1 ("One", cash 111, with a manual save, so it has a backup) and 2 ("Two", ascended when asked).
+void twoCharacters(StoreProvider& stores, bool ascendTwo = false) {
+    {
+        GameRun first(stores);
+        first.create(1, "One");
+        first.game.player->cash = 111;
+        first.game.Save(false, true);
+    }
+    GameRun second(stores);
+    second.create(2, "Two");
+    if (ascendTwo) second.game.SaveAchComplete();
+}
+
+// Two characters saved in slots 1 and 2, the first with a backup, and slot 2 ascended; then a fresh start
+// on the slot screen.
 struct TwoSlots : ::testing::Test {
     FaultyStores stores;
     std::unique_ptr<GameRun> run;
     void SetUp() override {
-        {
-            GameRun first(stores);
-            first.create(1, "One");
-            first.game.player->cash = 111;
-            first.game.Save(false, true);
-        }
-        {
-            GameRun second(stores);
-            second.create(2, "Two");
-            second.game.SaveAchComplete();
-        }
+        twoCharacters(stores, true);
         stores.flushes.clear();
         run = std::make_unique<GameRun>(stores);
     }
@@ -395,17 +398,10 @@ struct RawDb {
     }
 };
 
-// Slots 1 ("One", with a backup) and 2 ("Two") saved in a save file; slot 3 empty.
+// Slots 1 and 2 taken in a save file; slot 3 empty.
 void twoCharacters(const std::string& db) {
     SqliteStoreProvider stores(db);
-    {
-        GameRun first(stores);
-        first.create(1, "One");
-        first.game.player->cash = 111;
-        first.game.Save(false, true);
-    }
-    GameRun second(stores);
-    second.create(2, "Two");
+    twoCharacters(stores);
 }
 
 }  // namespace
