@@ -365,7 +365,8 @@ TEST(Slots, LoadingAnAscendedCharacterMarksTheSlotAndLeavesTheNamesAlone) {
 TEST(Slots, AnAscendedCharacterLoadsAndKeepsItsRecordWhileTheNamesCannotBeWritten) {
     // All flags set ascends in the reading of the flags; all but the final meta ascends at the load's
     // first award call.
-    struct Case { const char* what; std::size_t done; } cases[] = {{"every flag", 108}, {"all but the final meta", 107}};
+    struct Case { const char* what; std::size_t done; } cases[] = {{"every flag", 108},
+                                                                  {"all but the final meta", 107}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         FaultyStores stores;
@@ -451,6 +452,7 @@ TEST_F(TwoSlots, AStoreThatCannotBeOpenedIsNeitherRestoredNorStartedAgain) {
         SCOPED_TRACE(n);
         const std::string name = "char" + std::to_string(n);
         auto before = storedRecord(stores, name);
+        ASSERT_TRUE(before);
         stores.failOpen = {name};
         run->select(n);
         EXPECT_FALSE(game().player);

@@ -929,9 +929,10 @@ void Char::Load(const Record& rec) {
     rmgr->iraid = hPos;
     if (int32_t v; r.whole("raidLevel", v)) rmgr->raidLevel = clampTo(v, 1, 10);
     // Raid experience stays below the next raid level's need; only at the highest level does it keep growing.
-    if (int32_t v; r.whole("raidExp", v))
-        rmgr->raidExp = rmgr->raidLevel < 10 ? clampTo(v, 0, rmgr->expVals[static_cast<std::size_t>(rmgr->raidLevel)] - 1)
-                                             : std::max(v, int32_t{0});
+    if (int32_t v; r.whole("raidExp", v)) {
+        const auto need = rmgr->expVals[static_cast<std::size_t>(rmgr->raidLevel)];
+        rmgr->raidExp = rmgr->raidLevel < 10 ? clampTo(v, 0, need - 1) : std::max(v, int32_t{0});
+    }
     hBadges = 0;
     r.real("hBadges2", hBadges);
 

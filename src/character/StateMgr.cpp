@@ -1117,6 +1117,7 @@ void StateMgr::Mail() {
             }
         }
     }
+    // Something there that made no item, or bytes the store could not decode: kept for a send to replace.
     mailKept_ = store->damaged() || (!o.isNone() && !(panel && panel->prop<ItemPtr>("mail")));
     if (!store->damaged()) store->flush();
     store->close();
@@ -1142,6 +1143,7 @@ void StateMgr::MailDone(const PointerEvent&) {
     } else if (!mailKept_) {
         store->data().erase("o");
     }
+    // Mail that could not be read is written over by a send only.
     if (!mailKept_) store->flush();
     store->close();
     mgr.Save();

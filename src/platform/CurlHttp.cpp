@@ -159,7 +159,8 @@ struct CurlHttp::Impl {
             }
             outcomes.emplace_back(std::move(r.done), std::move(out));
         } else if (result != CURLE_OK) {
-            debugLog("HTTP GET failed: " + std::string(curl_easy_strerror(result)) + detail + ": " + withoutCredentials(r.url));
+            debugLog("HTTP GET failed: " + std::string(curl_easy_strerror(result)) + detail + ": " +
+                     withoutCredentials(r.url));
         } else if (status >= 400) {
             debugLog("HTTP GET answered " + std::to_string(status) + ": " + withoutCredentials(r.url));
         }
