@@ -930,8 +930,9 @@ void Char::Load(const Record& rec) {
     if (int32_t v; r.whole("raidLevel", v)) rmgr->raidLevel = clampTo(v, 1, 10);
     // Raid experience stays below the next raid level's need; only at the highest level does it keep growing.
     if (int32_t v; r.whole("raidExp", v)) {
-        const auto need = rmgr->expVals[static_cast<std::size_t>(rmgr->raidLevel)];
-        rmgr->raidExp = rmgr->raidLevel < 10 ? clampTo(v, 0, need - 1) : std::max(v, int32_t{0});
+        const int32_t most =
+            rmgr->raidLevel < 10 ? rmgr->expVals[static_cast<std::size_t>(rmgr->raidLevel)] - 1 : INT32_MAX;
+        rmgr->raidExp = clampTo(v, 0, most);
     }
     hBadges = 0;
     r.real("hBadges2", hBadges);
