@@ -340,6 +340,40 @@ TEST_F(SqliteStoreTest, DamagedOrForeignFilesAreMovedAsideAndAFreshOneStarts) {
     }
 }
 
+TEST_F(SqliteStoreTest, ADamagedPageOfTheTableLosesOnlyTheRowsOnIt) {
+    auto bulk = [](int i) { return std::string(1500, static_cast<char>('a' + i % 26)); };
+    {
+        SqliteStoreProvider p(db);
+        for (int i = 1; i <= 40; ++i) {
+            auto s = p.open("store" + std::to_string(i));
+            s->data().set("bulk", bulk(i));
+            s->flush();
+        }
+    }
+    {
+        // The page that holds store20's bytes gets a page type that no page has.
+        std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::size_t at = all.find(bulk(20).substr(0, 100));
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_GT(at, 4096u);
+        f.seekp(static_cast<std::streamoff>(at / 4096 * 4096));
+        f.put('\x01');
+    }
+    SqliteStoreProvider p(db);
+    ASSERT_FALSE(p.movedAside().empty());
+    EXPECT_TRUE(p.open("store20")->data().entries().empty());
+    int kept = 0;
+    for (int i = 1; i <= 40; ++i) {
+        Value v = p.open("store" + std::to_string(i))->data().get("bulk");
+        if (v.isNone()) continue;
+        ++kept;
+        EXPECT_EQ(v, Value(bulk(i))) << i;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(kept), p.status().recovered.size());
+    EXPECT_GE(kept, 30);  // a page holds a few rows; the scan goes on past it
+}
+
 TEST_F(SqliteStoreTest, AnEmptyOrMissingFileIsSimplyNew) {
     std::ofstream(db, std::ios::binary).flush();
     {

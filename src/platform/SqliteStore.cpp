@@ -286,7 +286,8 @@ bool decodeUnsealed(std::string_view blob, Record& out, std::string& why) {
 // How long a write waits for another program's lock before it is put off to a later commit: a save never holds
 // up a frame for longer than this.
 constexpr int kBusyMs = 5;
-// The last commit of the run may wait longer: nothing else is left to do.
+// Start-up, before any frame, and the last commit of the run may wait longer.
+constexpr int kOpeningBusyMs = 250;
 constexpr int kClosingBusyMs = 2000;
 constexpr int32_t kAppId = 0x54565342;  // "TVSB"
 constexpr int kSchemaVersion = 1;
@@ -465,6 +466,7 @@ DbHandle openChecked(const std::string& path, int flags, Damage& damage, bool& f
                      StoreStatus::Trouble& trouble, bool alone = false) {
     DbHandle db = connect(path, flags);
     sqlite3* raw = db.get();
+    sqlite3_busy_timeout(raw, kOpeningBusyMs);  // the provider's handle waits kBusyMs once the game runs
     if (alone) exec(raw, "PRAGMA locking_mode=EXCLUSIVE");
     writable = false;
     try {
@@ -519,9 +521,7 @@ DbHandle openChecked(const std::string& path, int flags, Damage& damage, bool& f
             sqlite3_busy_timeout(raw, 0);
             exec(raw, "BEGIN IMMEDIATE");
             exec(raw, "ROLLBACK");
-            sqlite3_busy_timeout(raw, kBusyMs);
         } catch (const SqliteError& e) {
-            sqlite3_busy_timeout(raw, kBusyMs);
             if (e.damage()) throw;
             trouble = troubleOf(e);
             writable = !fresh;  // a lock passes; a table that could not be made is made at the next commit
@@ -666,6 +666,7 @@ struct SqliteStoreProvider::Db {
         conn = std::move(c);
         writable = canWrite;
         sqlite3* db = conn.get();
+        sqlite3_busy_timeout(db, kBusyMs);
         begin = Statement(db, "BEGIN IMMEDIATE");
         commit = Statement(db, "COMMIT");
         rollback = Statement(db, "ROLLBACK");
