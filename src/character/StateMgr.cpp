@@ -534,8 +534,10 @@ void StateMgr::Raid() {
     DisplayPtr dialog = mgr.raidPanel;
     if (!dialog) return;
     ClearWindows();
-    // The character stands still and the other panels stay shut while the dialog is open.
+    // The character stands still and the other panels stay shut while the dialog is open; the modes are
+    // locked too, since a mode other than Idle would rest, fight and pull in any state.
     mstate = "market";
+    modeLock = true;
     if (dialog->x > 800) Main::show(*dialog);
     RaidMgr& rm = *char_.rmgr;
     if (DisplayPtr bar = dialog->child("raidBar")) {
