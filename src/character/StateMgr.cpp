@@ -874,10 +874,18 @@ void StateMgr::StartDuel() {
     d->x = 220;
     d->y = 155;
     setText(d, "dtb", char_.CreateDuelID());
+    d->at("dtb").on(PointerType::Release, [this](const PointerEvent& e) { DuelCopy(e); });
     d->at("conb").on(PointerType::Release, [this](const PointerEvent& e) { DuelConfirm(e); });
     d->at("canb").on(PointerType::Release, [this](const PointerEvent& e) { DuelCancel(e); });
     if (mgr.overlay) mgr.overlay->addChild(d);
     mgr.duel = d;
+}
+
+void StateMgr::DuelCopy(const PointerEvent&) {
+    DisplayPtr own = mgr.duel ? mgr.duel->child("dtb") : nullptr;
+    if (!own) return;  // no duel dialog, or its confirmation
+    // A copy that failed is not reported as made; the platform logs why.
+    if (mgr.platform.clipboard().setText(own->text)) mgr.Tip(DuelCopied);
 }
 
 void StateMgr::DuelConfirm(const PointerEvent&) {
