@@ -201,9 +201,8 @@ void Main::KeyDown(const KeyEvent& e) {
     if (ctrlDown && e.keyCode == Key::C && player && player->stmgr) player->stmgr->DuelCopy();
     if (ctrlDown && e.keyCode == Key::V) {
         // Into the focused entry; a duel ID is one line, so a copied line break and what follows stay out.
-        std::string text = platform.clipboard().text();
-        text.erase(std::min(text.find('\r'), text.find('\n')), std::string::npos);
-        platform.stage().textTyped(text);
+        const std::string text = platform.clipboard().text();
+        platform.stage().textTyped(text.substr(0, text.find_first_of("\r\n")));
     }
 }
 
