@@ -195,8 +195,11 @@ TEST_F(TwoSlots, DeletingKeepsTheRecordWhenTheNamesCannotBeWritten) {
 
 TEST_F(TwoSlots, RestoreButtonsShowWhereTheBackupCanBeRead) {
     damage("charb3", Value("not a record"));
+    stores.failOpen = {"charb4"};
     run = std::make_unique<GameRun>(stores);  // the slot screen reads the backups as it opens
     for (int n = 1; n <= 10; ++n) EXPECT_EQ(run->p.at(GameRun::slotPath(n, "r")).visible, n == 1) << n;
+    EXPECT_EQ(run->slotText(2), "Two");  // a backup that cannot be opened costs the screen nothing else
+    stores.failOpen.clear();
     // The pointer on slot 1's button opens the restore confirmation; its cancel changes nothing.
     run->p.clickAt(725, 91);
     EXPECT_TRUE(run->showing("restoreScreen"));

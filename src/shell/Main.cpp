@@ -233,10 +233,16 @@ void Main::Begin() {
         Action sel = selects[n - 1], del = deletes[n - 1], res = restores[n - 1];
         loadScreen->at(c + "s").on(PointerType::Release, [this, sel](const PointerEvent&) { (this->*sel)(); });
         loadScreen->at(c + "d").on(PointerType::Release, [this, del](const PointerEvent&) { (this->*del)(); });
-        // A slot's Restore button shows only where its backup can be read.
+        // A slot's Restore button shows only where its backup can be read; a backup store that cannot even
+        // be opened hides it, and the slot screen goes on.
         DisplayObject& restore = loadScreen->at(c + "r");
         restore.on(PointerType::Release, [this, res](const PointerEvent&) { (this->*res)(); });
-        restore.visible = backupReadable(n);
+        try {
+            restore.visible = backupReadable(n);
+        } catch (const std::exception& e) {
+            restore.visible = false;
+            debugLog("Backup of slot " + std::to_string(n) + " cannot be read: " + e.what());
+        }
     }
 
     for (int n = 1; n <= 10; ++n) loadScreen->at("c" + std::to_string(n) + "tb").text = "<New>";
