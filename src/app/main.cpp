@@ -100,6 +100,7 @@ public:
         platform_.leaderboard = tv::leaderboardBase(argc, argv);
         if (auto portal = tv::portalAddress(argc, argv)) platform_.parameters["pendralux_api_path"] = *portal;
         platform_.openStores(o.db);
+        renderer_.useLibrary(&platform_.symbols());
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(r, &info);
         const char* driver = SDL_GetCurrentVideoDriver();
