@@ -226,3 +226,22 @@ TEST_F(Screens, EachMainScreenShowsItsPicturesInALargerWindow) {
     canvas(1200, 900);
     walk();
 }
+
+TEST_F(Screens, WithoutTheSetEachPictureFallsBackOnItsLabelledBox) {
+    canvas(800, 600, std::make_shared<IconSet>());  // the set missing, or lacking every name
+    p.release("titleScreen/beginb");
+    shot("slots-without-icons");
+    DisplayObject& play = p.at("loadScreen/c1s");
+    EXPECT_FALSE(iconOf(play).shows());
+    // The word is back in the middle of the button, in its own colour.
+    double x, y;
+    play.localToStage(0, 0, x, y);
+    long lit = 0;
+    for (int py = static_cast<int>(y) + 8; py < static_cast<int>(y + play.look.h) - 8; ++py)
+        for (int px = static_cast<int>(x + play.look.w / 2) - 20; px < static_cast<int>(x + play.look.w / 2) + 20; ++px)
+            lit += near(pixel(px, py), play.look.labelColor, 40);
+    EXPECT_GT(lit, 20);
+    bool logged = false;
+    for (const auto& line : p.log) logged = logged || line.find("no icon crossed-swords in the icon set") != std::string::npos;
+    EXPECT_TRUE(logged);
+}
