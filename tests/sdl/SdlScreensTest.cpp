@@ -7,6 +7,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -15,6 +16,9 @@
 
 #include "character/Char.h"
 #include "character/Enemy.h"
+#include "character/Item.h"
+#include "character/ItemMgr.h"
+#include "character/StateMgr.h"
 #include "platform/DebugLog.h"
 #include "platform/Headless.h"
 #include "platform/IconSet.h"
@@ -105,18 +109,35 @@ struct Screens : ::testing::Test {
         SDL_FreeSurface(raw);
         long on = 0, onHit = 0, off = 0, offHit = 0;
         int ox = static_cast<int>(std::lround(x0 * scale)), oy = static_cast<int>(std::lround(y0 * scale));
+        auto alpha = [&](int x, int y) {
+            if (x < 0 || y < 0 || x >= mask->w || y >= mask->h) return 0u;
+            uint32_t a;
+            std::memcpy(&a, static_cast<const uint8_t*>(mask->pixels) + y * mask->pitch + x * 4, 4);
+            return a >> 24;
+        };
+        // The drawing may sit a fraction of a pixel off the mask: a solid pixel counts when it or a neighbour
+        // is tinted, an empty one only when its neighbours are empty too.
+        auto all = [&](int x, int y, uint32_t want) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (alpha(x + dx, y + dy) != want) return false;
+            return true;
+        };
         for (int y = 0; y < mask->h; ++y)
             for (int x = 0; x < mask->w; ++x) {
-                uint32_t a;
-                std::memcpy(&a, static_cast<const uint8_t*>(mask->pixels) + y * mask->pitch + x * 4, 4);
-                a >>= 24;
                 int sx = ox + x, sy = oy + y;
                 if (sx < 0 || sy < 0 || sx >= surf->w || sy >= surf->h) continue;
                 bool tinted = near(pixel(sx, sy), tint, 14);
-                if (a == 255) {
+                if (alpha(x, y) == 255) {
+                    bool close = false;  // drawn here or beside
+                    for (int dy = -1; dy <= 1; ++dy)
+                        for (int dx = -1; dx <= 1; ++dx) {
+                            int nx = std::clamp(sx + dx, 0, surf->w - 1), ny = std::clamp(sy + dy, 0, surf->h - 1);
+                            close = close || near(pixel(nx, ny), tint, 14);
+                        }
                     ++on;
-                    onHit += tinted;
-                } else if (a == 0) {
+                    onHit += close;
+                } else if (all(x, y, 0)) {
                     ++off;
                     offHit += tinted;
                 }
@@ -159,7 +180,7 @@ struct Screens : ::testing::Test {
 
 }  // namespace
 
-// Title, slots, creation, play with an enemy, items, world map, talents and achievements in turn.
+// Title, slots, creation, play with an enemy, items, world map, talents, shop and achievements in turn.
 void Screens::walk() {
     {
         shot("title");
@@ -192,8 +213,37 @@ void Screens::walk() {
         EXPECT_SHOWS(textIconOf(stats, 1, game.player->mclass), "class in the stats box");
         EXPECT_SHOWS(iconOf(p.at("mainScreen/overlay/actb")), "Actions tab");
 
+        // A green sword and a stack of cloth in the inventory.
+        auto sword = std::make_shared<Item>(game), cloth = std::make_shared<Item>(game);
+        ASSERT_TRUE(sword->Init("sword", 5, 1));
+        ASSERT_TRUE(cloth->Init("Linen Cloth", 5, 0));
+        for (const auto& it : {sword, cloth}) {
+            it->Activate(*game.player);
+            game.player->imgr->AddItem(it);
+        }
+        cloth->count = 7;
         game.Item();
+        game.player->imgr->UpdateItemDisplay();
         shot("items");
+        ASSERT_TRUE(sword->img && sword->img->shownOnStage());
+        EXPECT_SHOWS(iconOf(*sword->img), "the sword in the inventory");
+        EXPECT_EQ(sword->img->look.line, 0x00FF00u);  // in its rarity's frame
+        EXPECT_SHOWS(iconOf(*cloth->img), "the cloth in the inventory");
+        // The stack's count in the picture's lower right corner, gone when one is left.
+        auto countLight = [&] {
+            double x, y;
+            cloth->img->localToStage(cloth->img->look.w - 16, cloth->img->look.h - 16, x, y);
+            long lit = 0;
+            for (int py = static_cast<int>(y * scale); py < static_cast<int>((y + 14) * scale); ++py)
+                for (int px = static_cast<int>(x * scale); px < static_cast<int>((x + 14) * scale); ++px)
+                    lit += near(pixel(px, py), 0xFFFFFF, 30);
+            return lit;
+        };
+        long seven = countLight();
+        cloth->count = 1;
+        shot("items-one-cloth");
+        EXPECT_GT(seven, 10 * scale * scale);
+        EXPECT_LT(countLight(), seven / 4);
         DisplayObject& hand = p.at("mainScreen/overlay/itemPanel/RE");
         const IconPlace& d = hand.look.decor.at(0);
         EXPECT_SHOWS(match(hand, d.box, d.icon, blend(d.color, hand.look.fill, d.alpha)), "the main hand's empty place");
@@ -210,6 +260,18 @@ void Screens::walk() {
         ASSERT_TRUE(talent);
         EXPECT_SHOWS(iconOf(*talent), "talent " + talent->symbol);
         game.TalentsDone();
+
+        game.Market();
+        game.player->stmgr->OpenMarket();  // as at the trip's end
+        ASSERT_TRUE(game.market && game.market->shownOnStage());
+        DisplayObject& bag = p.at("mainScreen/overlay/itemPanel");
+        DisplayObject* offer = pictured(p.stage().root(), [&](const DisplayObject& o) {
+            return o.props.count("itemPicture") != 0 && !bag.contains(&o);
+        });
+        shot("shop");
+        ASSERT_TRUE(offer) << "no offer pictured";
+        shot("shop");
+        EXPECT_SHOWS(iconOf(*offer), "offer " + offer->name);
 
         game.Achievements();
         DisplayObject* ach = pictured(p.at("achScreen"), [](const DisplayObject& o) { return o.symbol.rfind("AchIcon", 0) == 0; });
@@ -245,3 +307,4 @@ TEST_F(Screens, WithoutTheSetEachPictureFallsBackOnItsLabelledBox) {
     for (const auto& line : p.log) logged = logged || line.find("no icon crossed-swords in the icon set") != std::string::npos;
     EXPECT_TRUE(logged);
 }
+

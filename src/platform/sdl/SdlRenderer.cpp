@@ -194,9 +194,16 @@ void SdlRenderer::drawLook(const Look& look, const Xform& t, const std::string& 
     if (!pictured) {
         drawLabel(look, t);
     } else if (look.labelBox.given()) {
-        Look l = look;  // the label centred in its own place beside the icon
+        Look l = look;  // the label centred in its own place beside the icon, made smaller to fit it
         l.w = look.labelBox.w;
         l.h = look.labelBox.h;
+        if (hasFont()) {
+            double ts = std::abs(t.sy);
+            int px = static_cast<int>(std::lround(look.labelSize * scale_ * ts));
+            const TextTex* tt = px >= 3 && px <= MaxTextPx ? text(look.label, px, look.labelColor, 0, TTF_WRAPPED_ALIGN_CENTER) : nullptr;
+            double room = (l.w - 2) * scale_ * ts;
+            if (tt && tt->w > room && tt->w > 0) l.labelSize = std::max(7.0, look.labelSize * room / tt->w);
+        }
         Xform lt = t;
         lt.x += look.labelBox.x * t.sx;
         lt.y += look.labelBox.y * t.sy;
