@@ -250,6 +250,11 @@ TEST(Window, GameShowsTheTitleAndEndsCleanly) {
     // The Begin button: its brown face, and its light label on it.
     EXPECT_GT(bmp.share({0x6B, 0x4A, 0x1F}, 12, 324, 404, 476, 444), 0.6);
     EXPECT_GT(bmp.share({0xFF, 0xF4, 0xD0}, 40, 330, 404, 470, 444), 0.03);
+    // Its pictures from the icon set, found beside the symbol library: the castle's dark silhouette in the
+    // lower left, and none of that dark on the open sky above it.
+    EXPECT_GT(bmp.share({0x0C, 0x15, 0x28}, 4, 60, 420, 240, 560), 0.4);
+    EXPECT_LT(bmp.share({0x0C, 0x15, 0x28}, 4, 0, 0, 800, 140), 0.001);
+    EXPECT_EQ(said.find("no icon"), std::string::npos) << said;
 }
 
 TEST(Window, RefusesPlainlyWhereItCannotRun) {
