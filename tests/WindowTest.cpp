@@ -251,7 +251,8 @@ std::vector<std::string> withoutSourceAssets(const std::vector<std::string>& arg
 }
 
 // The title screen as the window draws it.
-void expectTitle(const Bitmap& bmp) {
+// `said` is what the game wrote meanwhile.
+void expectTitle(const Bitmap& bmp, const std::string& said) {
     EXPECT_EQ(bmp.w * 3, bmp.h * 4) << "the 1024 x 768 window shows the stage without letterbox";
     ASSERT_GE(bmp.w, 400);
     // The title's dark blue fills most of the stage, the intro's near-black none of it.
@@ -293,7 +294,7 @@ TEST(Window, GameShowsTheTitleAndEndsCleanly) {
     Bitmap bmp;
     std::string why = bmp.read(slurp(shot));
     ASSERT_EQ(why, "") << said;
-    expectTitle(bmp);
+    expectTitle(bmp, said);
 }
 
 #ifdef TOLVAREN_BUILD_DIR
@@ -306,7 +307,9 @@ TEST(Install, InstalledCopyStartsFromAnyFolderWithItsOwnAssets) {
     std::string said = runToEnd({TOLVAREN_CMAKE, "--install", TOLVAREN_BUILD_DIR, "--prefix", prefix.string()},
                                 environment({}, {}), tmp.path / "install.txt", status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
-    for (const char* f : {"bin/tolvaren", "share/tolvaren/symbols/shell.json", "share/applications/tolvaren.desktop",
+    for (const char* f : {"bin/tolvaren", "share/tolvaren/symbols/shell.json",
+                          "share/tolvaren/icons/node_modules/@iconify-json/game-icons/icons.json",
+                          "share/applications/tolvaren.desktop",
                           "share/icons/hicolor/scalable/apps/tolvaren.svg"})
         EXPECT_TRUE(fs::is_regular_file(prefix / f)) << f << " is not installed";
 
@@ -334,7 +337,7 @@ TEST(Install, InstalledCopyStartsFromAnyFolderWithItsOwnAssets) {
     EXPECT_NE(said.find("assets: " + (prefix / "share/tolvaren").string() + "\n"), std::string::npos) << said;
     Bitmap bmp;
     ASSERT_EQ(bmp.read(slurp(shot)), "") << said;
-    expectTitle(bmp);
+    expectTitle(bmp, said);
 }
 #endif
 
