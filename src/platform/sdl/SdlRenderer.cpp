@@ -228,7 +228,7 @@ bool SdlRenderer::icon(const std::string& name, double x, double y, double w, do
     double side = std::min(w, h);
     int px = static_cast<int>(std::lround(side * scale_));
     if (px < 2 || px > 2048) return false;
-    auto key = std::make_tuple(name, px, px);
+    auto key = std::make_pair(name, px);
     auto found = icons_.find(key);
     if (found == icons_.end()) {
         if (icons_.size() >= MaxCachedIcons) {
@@ -239,10 +239,9 @@ bool SdlRenderer::icon(const std::string& name, double x, double y, double w, do
         SDL_Texture* tex = nullptr;
         std::string doc = set_->svg(name);
         if (doc.empty()) {
-            if (!reported_[name])
+            if (reported_.insert(name).second)
                 debugLog("pictures: no icon " + name + " in the icon set; " + (user.empty() ? "its place" : user) +
                          " is drawn as its labelled box");
-            reported_[name] = true;
         } else if (SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()))) {
             SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, px, px);
             SDL_RWclose(rw);
@@ -253,9 +252,8 @@ bool SdlRenderer::icon(const std::string& name, double x, double y, double w, do
             if (tex) {
                 SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
                 SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-            } else if (!reported_[name]) {
+            } else if (reported_.insert(name).second) {
                 debugLog("pictures: cannot draw icon " + name + ": " + IMG_GetError());
-                reported_[name] = true;
             }
         }
         found = icons_.emplace(key, tex).first;

@@ -13,8 +13,9 @@
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
-#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "platform/Display.h"
@@ -114,8 +115,8 @@ private:
     static constexpr std::size_t MaxCachedIcons = 1024;  // a window resized many times starts over
     std::shared_ptr<const IconSet> set_;
     const SymbolLibrary* library_ = nullptr;
-    std::map<std::tuple<std::string, int, int>, SDL_Texture*> icons_;  // none: the icon cannot be drawn
-    std::map<std::string, bool> reported_;                                // icons already logged as missing
+    std::map<std::pair<std::string, int>, SDL_Texture*> icons_;  // by name and side; none: cannot be drawn
+    std::set<std::string> reported_;                              // icons already logged as missing
 };
 
 }  // namespace tv
