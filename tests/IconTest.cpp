@@ -66,6 +66,47 @@ TEST(Icons, SetMissingOrWithoutTheNameAnswersNothing) {
     EXPECT_EQ(small.svg("claw"), "");
 }
 
+TEST(Icons, PictureFieldsAreReadAndMalformedOnesLeftOut) {
+    SymbolLibrary lib;
+    ASSERT_TRUE(lib.loadText(R"({"iconTables": {"creatures": {"Wolf": "wolf-head", "Odd": 3}},
+      "symbols": {
+        "Good": {"w": 40, "h": 40, "label": "Go", "labelColor": "#102030", "icon": "fang", "iconBox": [1, 2, 30, 31],
+                 "labelBox": [0, 30, 40, 10], "decor": [{"icon": "moon", "box": [0, 0, 5, 5], "color": "#FF0000", "alpha": 0.5}],
+                 "scene": {"skyTop": "#000011", "ground": "#223344", "horizon": 2},
+                 "textIcons": [{"text": "tb", "after": ", ", "table": "creatures", "box": [-10, 0, 8, 8], "otherwise": "duel"}]},
+        "Bad": {"w": 40, "h": 40, "icon": 7, "iconBox": [1, 2, 3], "labelBox": [1, "a", 3, 4], "scene": 5}}})", "test"));
+    auto good = lib.make("Good");
+    EXPECT_EQ(good->look.icon, "fang");
+    EXPECT_EQ(good->look.iconColor, 0x102030u);  // the label's colour unless given
+    EXPECT_EQ(good->look.iconBox.y, 2);
+    EXPECT_EQ(good->look.iconBox.h, 31);
+    EXPECT_TRUE(good->look.labelBox.given());
+    ASSERT_EQ(good->look.decor.size(), 1u);
+    EXPECT_EQ(good->look.decor[0].color, 0xFF0000u);
+    EXPECT_EQ(good->look.decor[0].alpha, 0.5);
+    ASSERT_TRUE(good->look.scene);
+    EXPECT_EQ(good->look.scene->skyLow, 0x000011u);     // the top's colour all the way down
+    EXPECT_EQ(good->look.scene->groundLow, 0x223344u);
+    EXPECT_EQ(good->look.scene->horizon, 1);            // clamped to the shape
+    ASSERT_EQ(good->look.textIcons.size(), 1u);
+    EXPECT_EQ(good->look.textIcons[0].after, ", ");
+    EXPECT_EQ(good->look.textIcons[0].otherwise, "duel");
+    EXPECT_EQ(good->look.textIcons[0].box.x, -10);
+
+    auto bad = lib.make("Bad");
+    EXPECT_EQ(bad->look.icon, "");
+    EXPECT_FALSE(bad->look.iconBox.given());
+    EXPECT_FALSE(bad->look.labelBox.given());
+    EXPECT_FALSE(bad->look.scene);
+
+    ASSERT_TRUE(lib.iconFor("creatures", "Wolf"));
+    EXPECT_EQ(*lib.iconFor("creatures", "Wolf"), "wolf-head");
+    EXPECT_FALSE(lib.iconFor("creatures", "Odd"));
+    EXPECT_FALSE(lib.iconFor("races", "Wolf"));
+    auto named = lib.iconsNamed();
+    for (const char* icon : {"fang", "moon", "duel", "wolf-head"}) EXPECT_TRUE(named.count(icon)) << icon;
+}
+
 struct CreatureIcons : tvtest::World {};
 
 TEST_F(CreatureIcons, EveryCreatureAndRaidBossHasItsOwnPicture) {

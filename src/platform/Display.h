@@ -30,10 +30,11 @@ struct IconPlace {
 };
 
 // An icon chosen by a text the game writes: the text of the child at path `text`, from after `after` and
-// up to `cut` when those are in it, looked up in the symbol library's icon table `table`. With `with` given, only an object
-// that holds an object of that symbol (within three levels) shows it.
+// up to `cut` when those are in it, looked up in the symbol library's icon table `table`; a text the table
+// lacks shows `otherwise` when that is given. With `with` given, only an object that holds an object of that
+// symbol (within three levels) shows it.
 struct TextIcon {
-    std::string text, after, cut, table, with;
+    std::string text, after, cut, table, with, otherwise;
     PicBox box;
     uint32_t color = 0xFFFFFF;
 };

@@ -59,8 +59,9 @@ void readPictures(const json& j, Look& look) {
             look.decor.push_back(IconPlace{textOf(d, "icon"), boxOf(d, "box"), colour(d, "color", 0xFFFFFF), number(d, "alpha", 1)});
     if (j.contains("textIcons") && j["textIcons"].is_array())
         for (const auto& t : j["textIcons"])
-            look.textIcons.push_back(TextIcon{textOf(t, "text"), textOf(t, "after"), textOf(t, "cut"), textOf(t, "table"), textOf(t, "with"),
-                                              boxOf(t, "box"), colour(t, "color", 0xFFFFFF)});
+            look.textIcons.push_back(TextIcon{textOf(t, "text"), textOf(t, "after"), textOf(t, "cut"), textOf(t, "table"),
+                                              textOf(t, "with"), textOf(t, "otherwise"), boxOf(t, "box"),
+                                              colour(t, "color", 0xFFFFFF)});
     if (j.contains("scene") && j["scene"].is_object()) {
         const json& sc = j["scene"];
         auto s = std::make_shared<Scene>();
@@ -215,6 +216,8 @@ std::map<std::string, std::string> SymbolLibrary::iconsNamed() const {
     for (const auto& [name, d] : defs_) {
         if (!d.look.icon.empty()) out.emplace(d.look.icon, name);
         for (const auto& p : d.look.decor) out.emplace(p.icon, name);
+        for (const auto& t : d.look.textIcons)
+            if (!t.otherwise.empty()) out.emplace(t.otherwise, name);
     }
     for (const auto& [table, entries] : iconTables_)
         for (const auto& [key, icon] : entries) out.emplace(icon, table + " table: " + key);

@@ -20,7 +20,8 @@
 //   "decor": [ { "icon": "castle", "box": [...], "color": "#203040", "alpha": 0.9 } ]   more icons on the shape
 //   "scene": { "skyTop": "#..", "skyLow": "#..", "ground": "#..", "groundLow": "#..", "horizon": 0.6 }
 //   "textIcons": [ { "text": "toptb", "after": "", "cut": " Level ", "table": "creatures", "with": "EnemyHPBarAsset",
-//                    "box": [-54, -10, 48, 48], "color": "#.." } ]   an icon chosen by a child's text
+//                    "box": [-54, -10, 48, 48], "color": "#..", "otherwise": "closed-barbute" } ]   an icon chosen
+//                                                  by a child's text (`otherwise` for a text the table lacks)
 // and, beside "symbols", tables of icons by a text the game writes:
 //   "iconTables": { "creatures": { "Wolf": "wolf-head", ... }, "classes": { ... } }
 #include <map>

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "character/Char.h"
+#include "character/Duel.h"
 #include "character/Enemy.h"
 #include "character/Item.h"
 #include "character/ItemMgr.h"
@@ -160,6 +161,7 @@ struct Screens : ::testing::Test {
     Match textIconOf(const DisplayObject& o, std::size_t i, const std::string& key) {
         const TextIcon& ti = o.look.textIcons.at(i);
         const std::string* icon = p.symbols().iconFor(ti.table, key);
+        if (!icon && !ti.otherwise.empty()) icon = &ti.otherwise;
         return icon ? match(o, ti.box, *icon, ti.color) : Match{};
     }
     // The first object below `from` shown on the stage with an icon of its own.
@@ -212,6 +214,16 @@ void Screens::walk() {
         DisplayObject& stats = p.at("mainScreen/overlay/stats");
         EXPECT_SHOWS(textIconOf(stats, 1, game.player->mclass), "class in the stats box");
         EXPECT_SHOWS(iconOf(p.at("mainScreen/overlay/actb")), "Actions tab");
+        {
+            Duel rival(game);  // a duel opponent is no creature: its bar shows the duel's own picture
+            rival.mname = "Rival";
+            rival.AddHPBar();
+            rival.hpBar->y = 250;
+            shot("play-duel");
+            EXPECT_SHOWS(textIconOf(*rival.hpBar, 0, "Rival"), "the duel opponent beside its bar");
+            EXPECT_EQ(p.symbols().iconFor("creatures", "Rival"), nullptr);
+            game.mainScreen->removeChild(rival.hpBar);
+        }
 
         // A green sword and a stack of cloth in the inventory.
         auto sword = std::make_shared<Item>(game), cloth = std::make_shared<Item>(game);

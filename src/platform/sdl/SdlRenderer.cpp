@@ -295,8 +295,9 @@ void SdlRenderer::drawTextIcons(const DisplayObject& o, const Xform& t) {
             if (std::size_t at = key.find(ti.after); at != std::string::npos) key.erase(0, at + ti.after.size());
         if (!ti.cut.empty())
             if (std::size_t at = key.find(ti.cut); at != std::string::npos) key.erase(at);
-        if (const std::string* name = library_->iconFor(ti.table, key))
-            iconIn(*name, ti.box, t, ti.color, t.alpha, ti.table + " " + key);
+        const std::string* name = library_->iconFor(ti.table, key);
+        if (!name && !ti.otherwise.empty()) name = &ti.otherwise;
+        if (name) iconIn(*name, ti.box, t, ti.color, t.alpha, ti.table + " " + key);
     }
 }
 
