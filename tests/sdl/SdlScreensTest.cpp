@@ -319,4 +319,3 @@ TEST_F(Screens, WithoutTheSetEachPictureFallsBackOnItsLabelledBox) {
     for (const auto& line : p.log) logged = logged || line.find("no icon crossed-swords in the icon set") != std::string::npos;
     EXPECT_TRUE(logged);
 }
-
