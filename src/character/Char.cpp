@@ -198,7 +198,7 @@ void Char::InitClass() {
     if (mgr.overlay) mgr.overlay->addChild(attack);
 }
 
-Talent* Char::learnt(std::string_view name) const {
+Talent* Char::learnt(NameKey name) const {
     if (!tmgr) return nullptr;
     Talent* t = tmgr->CheckTalent(name);
     return t && t->level > 0 ? t : nullptr;
@@ -300,7 +300,7 @@ void Char::SetCoreStats() {
 
     hpMax = toInt(calcStats().first * (mclass == "Warrior" ? 1.5 : 1.0));
 
-    auto levelOf = [this](const char* name) -> double {
+    auto levelOf = [this](NameKey name) -> double {
         Talent* t = learnt(name);
         return t ? t->level : 0;
     };
@@ -475,10 +475,7 @@ void Char::Update() {
     ManageFlasks();
     if (stmgr) stmgr->Update();
     // The talents do not act against a duel opponent.
-    {
-        std::shared_ptr<Unit> t = tgt.lock();
-        if (tmgr && !(t && t->duel)) tmgr->Update();
-    }
+    if (tmgr && !targetIsDuel()) tmgr->Update();
 
     attackCD -= 1;
     // The spell cooldown is not held at 0; it only stops at the bottom of its range.
@@ -530,14 +527,23 @@ void Char::Update() {
 
     autoAttack();
 
-    // Each slot is read afresh: an enemy's attack can kill the character, whose death empties the slots.
-    for (std::size_t k = 0; k < enemies.size(); ++k) {
-        std::shared_ptr<Enemy> e = enemies[k];
-        if (e) e->Update();
-    }
+    // Each slot is read afresh: an enemy's attack can kill the character, whose death empties the slots. An
+    // enemy holds itself for any tick in which it may lose its slot.
+    for (std::size_t k = 0; k < enemies.size(); ++k)
+        if (Enemy* e = enemies[k].get()) e->Update();
+}
+
+bool Char::targetIsDuel() const {
+    // The target is nearly always the enemy in slot 0: known without taking a hold on it.
+    const std::shared_ptr<Enemy>& first = enemies[0];
+    if (first && !tgt.owner_before(first) && !first.owner_before(tgt) && !tgt.expired()) return first->duel;
+    std::shared_ptr<Unit> t = tgt.lock();
+    return t && t->duel;
 }
 
 void Char::autoAttack() {
+    // Nothing to do while the attack cools down, against an opponent of either kind.
+    if (attackCD > 0) return;
     // Held for the attack: the blow can kill the target, and its slide or a death can empty the slot.
     std::shared_ptr<Unit> t = tgt.lock();
     if (!t || dead) return;

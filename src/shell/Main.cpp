@@ -916,12 +916,12 @@ void Main::Market(const PointerEvent&) {
 
 void Main::Bank(const PointerEvent&) {
     if (StateMgr* st = stateOf(player)) {
-        if (st->mstate != "market") {
+        if (!st->mstate.is("market")) {
             // A refused trip (the character is dead) must not leave the next Market press bound for the bank.
             const bool before = st->bank;
             st->bank = true;
             st->Market();
-            if (st->mstate != "market") st->bank = before;
+            if (!st->mstate.is("market")) st->bank = before;
         } else {
             st->Market();
         }
@@ -944,7 +944,7 @@ void Main::Exit(const PointerEvent&) {
 }
 
 void Main::SaveGame(const PointerEvent&) {
-    if (StateMgr* st = stateOf(player); st && st->mstate == "market") return;
+    if (StateMgr* st = stateOf(player); st && st->mstate.is("market")) return;
     Save(false, true);
 }
 
