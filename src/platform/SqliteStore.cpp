@@ -505,9 +505,13 @@ uint32_t storeBlobCrc(std::string_view bytes) {
 
 std::string encodeStoreBlob(const Record& r) {
     std::string out;
+    encodeStoreBlob(r, out);
+    return out;
+}
+
+void encodeStoreBlob(const Record& r, std::string& out) {
     encodeUnsealed(r, out);
     seal(out);
-    return out;
 }
 
 bool decodeStoreBlob(std::string_view blob, Record& out, std::string& why) {

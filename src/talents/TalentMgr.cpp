@@ -154,13 +154,15 @@ void TalentMgr::BlockTalents() {
 
 std::shared_ptr<Array> TalentMgr::SaveTalents() const {
     auto a = makeArray();
+    a->reserve(talents.size());
     for (const auto& t : talents) a->emplace_back(t->level);
     return a;
 }
 
 std::shared_ptr<Array> TalentMgr::SaveTalentsNames() const {
     auto a = makeArray();
-    for (const auto& t : talents) a->emplace_back(t->tname);
+    a->reserve(talents.size());
+    for (const auto& t : talents) a->emplace_back(t->tname.str());
     return a;
 }
 
