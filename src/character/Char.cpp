@@ -254,18 +254,22 @@ void Char::SetCoreStats() {
     agility = 15;
     strength = dk ? 40 : 15;
     intellect = 15;
+    // The class is told once, not at every level of the walk.
+    const bool rogue = mclass == "Rogue", warrior = mclass == "Warrior",
+               caster = mclass == "Mage" || mclass == "Priest" || mclass == "Warlock", druid = mclass == "Druid",
+               paladin = mclass == "Paladin", hunter = mclass == "Hunter", shaman = mclass == "Shaman";
     for (int32_t k = 1; k <= level - 1; ++k) {
         const bool even = k % 2 == 0;
-        if (mclass == "Rogue") {
+        if (rogue) {
             strength += 1;
             if (even && k < 45) strength += 1;
             agility += 2;
-        } else if (mclass == "Warrior" || dk) {
+        } else if (warrior || dk) {
             strength += 2;
             if (!even) agility += 1;
-        } else if (mclass == "Mage" || mclass == "Priest" || mclass == "Warlock") {
+        } else if (caster) {
             intellect += 2;
-        } else if (mclass == "Druid") {
+        } else if (druid) {
             strength += 1;
             agility += 1;
             if (even)
@@ -273,21 +277,21 @@ void Char::SetCoreStats() {
             else
                 strength += 1;
             intellect += 2;
-        } else if (mclass == "Paladin") {
+        } else if (paladin) {
             strength += 1;
             if (even)
                 intellect += 1;
             else
                 strength += 1;
             if (k % 5 != 0) intellect += 1;
-        } else if (mclass == "Hunter") {
+        } else if (hunter) {
             strength += 1;
             agility += 1;
             if (k % 3 == 0)
                 strength += 1;
             else
                 agility += 1;
-        } else if (mclass == "Shaman") {
+        } else if (shaman) {
             agility += 1;
             intellect += 1;
             strength += 1;
@@ -409,6 +413,8 @@ void Char::levelUp() {
 }
 
 void Char::ManageFlasks() {
+    // No flask running: nothing to count, show or take away.
+    if (expBuff <= 0 && powerBuff <= 0) return;
     struct Flask {
         int32_t& timer;
         DisplayPtr& icon;
