@@ -63,10 +63,7 @@ public:
 
     friend bool operator==(const Name& a, const Name& b) { return a.hash_ == b.hash_ && a.text_ == b.text_; }
     friend bool operator==(const Name& a, std::string_view b) { return a.text_ == b; }
-    friend std::string operator+(const std::string& a, const Name& b) { return a + b.text_; }
     friend std::string operator+(const char* a, const Name& b) { return a + b.text_; }
-    friend std::string operator+(const Name& a, const std::string& b) { return a.text_ + b; }
-    friend std::string operator+(const Name& a, const char* b) { return a.text_ + b; }
     friend std::ostream& operator<<(std::ostream& o, const Name& n) { return o << n.text_; }
 
     // Counts every naming, so that a table of names made earlier can tell it may be out of date.
