@@ -10,6 +10,23 @@
 
 namespace tv {
 
+// How the stores stand, for telling the player.
+struct StoreStatus {
+    enum class Trouble {
+        None,         // what is flushed reaches storage
+        Locked,       // another program holds the write lock; flushes are kept and written once it lets go
+        ReadOnly,     // the file cannot be written (permissions, a read-only disk); kept and retried
+        Full,         // the disk is full; every flush tries again
+        Failing,      // writing fails for another reason; every flush tries again
+        Unavailable,  // there is no file at all: nothing outlasts the run
+    };
+    Trouble trouble = Trouble::None;
+    // Start-up found the file damaged and put it aside under this name; the stores copied out of it into the
+    // fresh file, by name. Both empty when nothing was found damaged.
+    std::string keptAs;
+    std::vector<std::string> recovered;
+};
+
 class Store {
 public:
     virtual ~Store() = default;
@@ -28,6 +45,10 @@ public:
     virtual ~StoreProvider() = default;
     // Opens (or creates) the named store and reads its last flushed data.
     virtual std::shared_ptr<Store> open(const std::string& name) = 0;
+    virtual const StoreStatus& status() const {
+        static const StoreStatus fine;
+        return fine;
+    }
 };
 
 // Stores kept in memory for the run: what the headless platform uses, and the stand-in of the game until
@@ -39,6 +60,9 @@ public:
     // the next flush of that name.
     std::shared_ptr<const Record> flushed(const std::string& name) const;
     int flushCount = 0;
+    // What status() reports; the desktop app sets it when these stores stand in for a file it cannot open.
+    StoreStatus state;
+    const StoreStatus& status() const override { return state; }
 
     // A flushed store: its data in the stored form of the on-disk store, read back when asked for.
     struct Saved {
