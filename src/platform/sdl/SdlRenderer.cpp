@@ -198,68 +198,92 @@ uint64_t SdlRenderer::signature(Stage& stage) {
 void SdlRenderer::sign(const DisplayObject& o, const Xform& p, const DisplayObject* focus, Sig& h) {
     Xform t;
     if (!transform(o, p, t)) return;
-    if (seq_++ < hidden_) {
-        for (const auto& k : o.children()) sign(*k, t, focus, h);
-        return;
-    }
-    h.put('o');
-    h.put(t.x);
-    h.put(t.y);
-    h.put(t.sx);
-    h.put(t.sy);
-    h.put(t.alpha);
-    if (o.look.shape != Look::Shape::None) {
-        const Look& l = o.look;
-        double x = t.x, y = t.y, w = l.w * t.sx, ht = l.h * t.sy;
-        normalise(x, w);
-        normalise(y, ht);
-        double lw = l.lineWidth * (std::abs(t.sx) + std::abs(t.sy)) / 2;
-        if (onStage(x - lw, y - lw, w + 2 * lw, ht + 2 * lw)) {
-            h.put('l');
-            h.put(l.shape);
-            h.put(l.w);
-            h.put(l.h);
-            h.put(l.fill);
-            h.put(l.fillAlpha);
-            h.put(l.line);
-            h.put(l.lineWidth);
-            h.put(l.label);
-            h.put(l.labelSize);
-            h.put(l.labelColor);
+    const bool covered = seq_++ < hidden_;
+    if (!covered) {
+        h.put('o');
+        h.put(t.x);
+        h.put(t.y);
+        h.put(t.sx);
+        h.put(t.sy);
+        h.put(t.alpha);
+        if (o.look.shape != Look::Shape::None) signLook(o.look, t, h);
+        for (const DrawnRect& g : o.graphics) {
+            double x = t.x + g.x * t.sx, y = t.y + g.y * t.sy, w = g.w * t.sx, ht = g.h * t.sy;
+            normalise(x, w);
+            normalise(y, ht);
+            double lw = g.lineWidth * (std::abs(t.sx) + std::abs(t.sy)) / 2;
+            if (onStage(x - lw, y - lw, w + 2 * lw, ht + 2 * lw)) {
+                h.put('g');
+                for (double v : {g.x, g.y, g.w, g.h, g.lineWidth}) h.put(v);
+                h.put(g.fill);
+                h.put(g.line);
+            }
         }
-    }
-    for (const DrawnRect& g : o.graphics) {
-        double x = t.x + g.x * t.sx, y = t.y + g.y * t.sy, w = g.w * t.sx, ht = g.h * t.sy;
-        normalise(x, w);
-        normalise(y, ht);
-        double lw = g.lineWidth * (std::abs(t.sx) + std::abs(t.sy)) / 2;
-        if (onStage(x - lw, y - lw, w + 2 * lw, ht + 2 * lw)) {
-            h.put('g');
-            for (double v : {g.x, g.y, g.w, g.h, g.lineWidth}) h.put(v);
-            h.put(g.fill);
-            h.put(g.line);
-        }
-    }
-    if (o.isText) {
-        double bx = t.x, by = t.y, bw = o.look.w * t.sx, bh = o.look.h * t.sy;
-        normalise(bx, bw);
-        normalise(by, bh);
-        if (onStage(bx - 1, by - 1, bw + 2, bh + 2)) {
-            const bool editing = focus == &o && o.input;
-            h.put('t');
-            h.put(o.look.w);
-            h.put(o.look.h);
-            h.put(o.text);
-            h.put(o.textColor);
-            h.put(o.textSize);
-            h.put(o.multiline);
-            h.put(o.centred);
-            h.put(editing);
-            if (editing) h.put((SDL_GetTicks() / CaretBlinkMs) % 2);
+        if (o.isText) {
+            double bx = t.x, by = t.y, bw = o.look.w * t.sx, bh = o.look.h * t.sy;
+            normalise(bx, bw);
+            normalise(by, bh);
+            if (onStage(bx - 1, by - 1, bw + 2, bh + 2)) {
+                const bool editing = focus == &o && o.input;
+                h.put('t');
+                h.put(o.look.w);
+                h.put(o.look.h);
+                h.put(o.text);
+                h.put(o.textColor);
+                h.put(o.textSize);
+                h.put(o.multiline);
+                h.put(o.centred);
+                h.put(editing);
+                if (editing) h.put((SDL_GetTicks() / CaretBlinkMs) % 2);
+            }
         }
     }
     for (const auto& k : o.children()) sign(*k, t, focus, h);
+    // Drawn over the children, and so also over a cover among them.
+    std::string key;
+    for (const TextIcon& ti : o.look.textIcons)
+        if (const std::string* name = textIcon(o, ti, key)) {
+            h.put('i');
+            h.put(*name);
+            for (double v : {ti.box.x, ti.box.y, ti.box.w, ti.box.h, t.x, t.y, t.sx, t.sy, t.alpha}) h.put(v);
+            h.put(ti.color);
+        }
     h.put('e');
+}
+
+void SdlRenderer::signLook(const Look& l, const Xform& t, Sig& h) {
+    double x = t.x, y = t.y, w = l.w * t.sx, ht = l.h * t.sy;
+    normalise(x, w);
+    normalise(y, ht);
+    double lw = l.lineWidth * (std::abs(t.sx) + std::abs(t.sy)) / 2;
+    if (!onStage(x - lw, y - lw, w + 2 * lw, ht + 2 * lw)) return;
+    h.put('l');
+    h.put(l.shape);
+    h.put(l.w);
+    h.put(l.h);
+    h.put(l.fill);
+    h.put(l.fillAlpha);
+    h.put(l.line);
+    h.put(l.lineWidth);
+    h.put(l.label);
+    h.put(l.labelSize);
+    h.put(l.labelColor);
+    h.put(l.icon);
+    h.put(l.iconColor);
+    for (const PicBox& b : {l.iconBox, l.labelBox})
+        for (double v : {b.x, b.y, b.w, b.h}) h.put(v);
+    for (const IconPlace& d : l.decor) {
+        h.put(d.icon);
+        for (double v : {d.box.x, d.box.y, d.box.w, d.box.h, d.alpha}) h.put(v);
+        h.put(d.color);
+    }
+    if (l.scene) {
+        const Scene& s = *l.scene;
+        for (uint32_t c : {s.skyTop, s.skyLow, s.ground, s.groundLow}) h.put(c);
+        h.put(s.horizon);
+    }
+    auto n = l.count.lock();
+    h.put(n ? *n : 0);
 }
 
 void SdlRenderer::drawPicture(const DisplayObject& screen) {
@@ -303,7 +327,9 @@ void SdlRenderer::drawObject(const DisplayObject& o, const Xform& p, const Displ
     Xform t;
     if (!transform(o, p, t)) return;
     if (seq_++ < hidden_) {
+        // Its own drawing lies under the cover; its text icons come after its children, over it.
         for (const auto& k : o.children()) drawObject(*k, t, focus);
+        if (!o.look.textIcons.empty()) drawTextIcons(o, t);
         return;
     }
 
@@ -441,22 +467,27 @@ void SdlRenderer::gradient(double x, double y, double w, double h, uint32_t top,
     idx_.insert(idx_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
+// The icon a text the game writes picks through the library's tables, or none; `key` gets the text looked up.
+const std::string* SdlRenderer::textIcon(const DisplayObject& o, const TextIcon& ti, std::string& key) const {
+    if (!library_) return nullptr;
+    if (!ti.with.empty() && !holds(o, ti.with, 3)) return nullptr;
+    DisplayPtr from = o.find(ti.text);
+    if (!from || from->text.empty()) return nullptr;
+    key = from->text;
+    if (!ti.after.empty())
+        if (std::size_t at = key.find(ti.after); at != std::string::npos) key.erase(0, at + ti.after.size());
+    if (!ti.cut.empty())
+        if (std::size_t at = key.find(ti.cut); at != std::string::npos) key.erase(at);
+    const std::string* name = library_->iconFor(ti.table, key);
+    if (!name && !ti.otherwise.empty()) name = &ti.otherwise;
+    return name;
+}
+
 // An icon picked by a text the game writes, through the library's tables.
 void SdlRenderer::drawTextIcons(const DisplayObject& o, const Xform& t) {
-    if (!library_) return;
-    for (const TextIcon& ti : o.look.textIcons) {
-        if (!ti.with.empty() && !holds(o, ti.with, 3)) continue;
-        DisplayPtr from = o.find(ti.text);
-        if (!from || from->text.empty()) continue;
-        std::string key = from->text;
-        if (!ti.after.empty())
-            if (std::size_t at = key.find(ti.after); at != std::string::npos) key.erase(0, at + ti.after.size());
-        if (!ti.cut.empty())
-            if (std::size_t at = key.find(ti.cut); at != std::string::npos) key.erase(at);
-        const std::string* name = library_->iconFor(ti.table, key);
-        if (!name && !ti.otherwise.empty()) name = &ti.otherwise;
-        if (name) iconIn(*name, ti.box, t, ti.color, t.alpha, ti.table + " " + key);
-    }
+    std::string key;
+    for (const TextIcon& ti : o.look.textIcons)
+        if (const std::string* name = textIcon(o, ti, key)) iconIn(*name, ti.box, t, ti.color, t.alpha, ti.table + " " + key);
 }
 
 // A stack's count in the lower right corner, light on a dark edge.

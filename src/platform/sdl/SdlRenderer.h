@@ -51,8 +51,8 @@ public:
 
     // Clears the window and draws the stage, bottom first. Does not present.
     void draw(Stage& stage);
-    // A fingerprint of what draw() would put on the window now: of every shape, rectangle and text it would
-    // draw, in order, with its place, and of the window's size. A frame whose fingerprint equals the last
+    // A fingerprint of what draw() would put on the window now: of every shape, rectangle, text and picture it
+    // would draw, in order, with its place, and of the window's size. A frame whose fingerprint equals the last
     // drawn one's shows nothing new.
     uint64_t signature(Stage& stage);
     // Clears the view to the stage colour and draws `screen` alone, from its own top-left corner wherever it
@@ -85,6 +85,8 @@ private:
     void findCover(const DisplayObject& o, const Xform& parent, std::size_t& n);
     void coverFrom(const DisplayObject& root, bool whole, std::size_t first);
     void sign(const DisplayObject& o, const Xform& parent, const DisplayObject* focus, Sig& h);
+    void signLook(const Look& look, const Xform& t, Sig& h);
+    const std::string* textIcon(const DisplayObject& o, const TextIcon& ti, std::string& key) const;
     void drawObject(const DisplayObject& o, const Xform& parent, const DisplayObject* focus);
     void drawLook(const Look& look, const Xform& t, const std::string& symbol);
     void drawTextIcons(const DisplayObject& o, const Xform& t);
