@@ -73,6 +73,8 @@ public:
     // The value under key; an absent key reads as none.
     Value get(const std::string& key) const;
     void set(const std::string& key, Value v);
+    // Appends a key the record does not hold yet: how a record of known keys is built without searching.
+    void add(std::string key, Value v) { entries_.emplace_back(std::move(key), std::move(v)); }
     void erase(const std::string& key);
     // Room for n keys, so that building a record of known size does not move its entries again and again.
     void reserve(std::size_t n) { entries_.reserve(n); }
