@@ -12,21 +12,11 @@
 
 #include "platform/Display.h"
 #include "platform/sdl/SdlRenderer.h"
+#include "DrawFixture.h"
 
 using namespace tv;
 
 namespace {
-
-DisplayPtr box(double x, double y, double w, double h, uint32_t fill) {
-    auto o = std::make_shared<DisplayObject>();
-    o->x = x;
-    o->y = y;
-    o->look.shape = Look::Shape::Rect;
-    o->look.w = w;
-    o->look.h = h;
-    o->look.fill = fill;
-    return o;
-}
 
 DisplayPtr label(double x, double y, const std::string& text) {
     auto t = box(x, y, 200, 30, 0);
