@@ -115,6 +115,7 @@ public:
 
     // Children, bottom first.
     const std::vector<DisplayPtr>& children() const { return kids_; }
+    void reserveChildren(std::size_t n) { kids_.reserve(n); }  // room for n children, made at once
     DisplayObject* parent() const { return parent_; }
     void addChild(const DisplayPtr& c);               // on top; moves it from any earlier parent
     void addChildAt(const DisplayPtr& c, std::size_t index);
