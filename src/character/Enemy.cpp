@@ -62,7 +62,7 @@ void Enemy::makeBar() {
     hpBar = Bar::Make(mgr.platform, "BarAsset", "EnemyHPBarAsset");
     hpBar->x = 60;
     hpBar->y = 150 + 50 * pos;
-    // The title is written straight into its field.
+    // The title is written straight into its field, with room for " Level " and any level.
     if (DisplayObject* title = Bar::Text(*hpBar, "toptb")) {
         title->text.reserve(type.size() + 7 + 11);
         title->text = type;
