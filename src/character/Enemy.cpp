@@ -62,9 +62,13 @@ void Enemy::makeBar() {
     hpBar = Bar::Make(mgr.platform, "BarAsset", "EnemyHPBarAsset");
     hpBar->x = 60;
     hpBar->y = 150 + 50 * pos;
-    std::string title = type + " Level ";
-    appendInt(title, level);
-    Bar::SetText(*hpBar, "toptb", title);
+    // The title is written straight into its field, with room for " Level " and any level.
+    if (DisplayObject* title = Bar::Text(*hpBar, "toptb")) {
+        title->text.reserve(type.size() + 7 + 11);
+        title->text = type;
+        title->text += " Level ";
+        appendInt(title->text, level);
+    }
     UpdateHP();
     if (mgr.mainScreen) mgr.mainScreen->addChild(hpBar);
 }

@@ -108,12 +108,12 @@ void ItemMgr::UpdateItemDisplay() {
         if (char_.extrainventory >= n - 3) slotList[n - 1]->visible = true;
     closeUp(itemList, [](const Item& it) { return it.remove; });
 
-    std::vector<DisplayObject*> keep;
+    keep_.clear();
     for (const auto* worn : {&RE, &LE, &BE})
-        if (*worn && (*worn)->img) keep.push_back((*worn)->img.get());
+        if (*worn && (*worn)->img) keep_.push_back((*worn)->img.get());
     for (std::size_t n = 0; n < itemList.size() && n < slotList.size(); ++n)
-        if (itemList[n]->img) keep.push_back(itemList[n]->img.get());
-    clearStalePictures(*itemPanel, keep);
+        if (itemList[n]->img) keep_.push_back(itemList[n]->img.get());
+    clearStalePictures(*itemPanel, keep_);
 
     for (std::size_t n = 0; n < itemList.size() && n < slotList.size(); ++n) {
         const DisplayPtr& pic = itemList[n]->img;
@@ -138,10 +138,10 @@ void ItemMgr::UpdateBankDisplay() {
         s->visible = used;
         if (used) bankSlotList.push_back(s);
     }
-    std::vector<DisplayObject*> keep;
+    keep_.clear();
     for (std::size_t n = 0; n < bankList.size() && n < bankSlotList.size(); ++n)
-        if (bankList[n]->img) keep.push_back(bankList[n]->img.get());
-    clearStalePictures(*dialog, keep);
+        if (bankList[n]->img) keep_.push_back(bankList[n]->img.get());
+    clearStalePictures(*dialog, keep_);
     for (std::size_t n = 0; n < bankList.size() && n < bankSlotList.size(); ++n) {
         const DisplayPtr& pic = bankList[n]->img;
         if (!pic) continue;

@@ -98,6 +98,9 @@ private:
     bool inInventory(const Item& item) const;
     void joinOrAppend(const std::shared_ptr<Item>& item, int32_t units);
     DisplayObject* tipField() const;
+
+    // The pictures a redrawn panel keeps, reused: the inventory is redrawn at every kill.
+    std::vector<DisplayObject*> keep_;
 };
 
 }  // namespace tv

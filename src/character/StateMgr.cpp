@@ -130,7 +130,9 @@ void StateMgr::Update() {
             setText(s, "hittb", numText(char_.hit));
             setText(s, "takentb", numText(char_.taken));
             setText(s, "duelstb", numText(char_.dwon) + ":" + numText(char_.dlost));
-            setText(s, "hourstb", numText(char_.played / 60 / 60).substr(0, 6));
+            char hours[64];
+            const std::size_t len = numChars(char_.played / 60 / 60, hours);
+            setText(s, "hourstb", std::string(hours, std::min<std::size_t>(len, 6)));
         }
     }
 
@@ -450,35 +452,37 @@ void StateMgr::StatPanelUpdate() {
     const double t = totalTime;
     const char* title = nullptr;
     // The value is built in the reused text, so that a refresh of a short number allocates nothing.
-    auto cut = [this](const std::string& n, std::size_t from, std::size_t count) {
-        if (from < n.size()) text_.append(n, from, count);
+    auto cut = [this](double v, std::size_t from, std::size_t count) {
+        char n[64];
+        const std::size_t len = numChars(v, n);
+        if (from < len) text_.append(n + from, std::min(count, len - from));
     };
     text_.clear();
     switch (statsPos) {
         case 0:
             title = "Damage Per Second";
-            cut(numText(dmgCalc / (t / 20)), 0, 6);
+            cut(dmgCalc / (t / 20), 0, 6);
             break;
         case 1: {
             title = "Experience Per Second";
             const double v = xpCalc / (t / 20) / char_.nextlvl * 100;
             // Below 1 % the leading zero is dropped.
             text_ += '%';
-            cut(numText(v), v < 1 ? 1 : 0, 5);
+            cut(v, v < 1 ? 1 : 0, 5);
             break;
         }
         case 2:
             title = "Hours Until Levelup";
-            cut(numText((char_.nextlvl - char_.xp) / (xpCalc / (t / 72000))), 0, 6);
+            cut((char_.nextlvl - char_.xp) / (xpCalc / (t / 72000)), 0, 6);
             break;
         case 3:
             title = "Kills Per Minute";
-            cut(numText(kCalc / (t / 1200)), 0, 6);
+            cut(kCalc / (t / 1200), 0, 6);
             break;
         case 4:
             title = "Time Spent Inactive";
             text_ += '%';
-            cut(numText(100 * idleDur / t), 0, 5);
+            cut(100 * idleDur / t, 0, 5);
             break;
         default: return;
     }

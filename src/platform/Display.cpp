@@ -80,14 +80,19 @@ DisplayObject& DisplayObject::at(const std::string& childName) {
     return *stray;
 }
 
-void DisplayObject::on(PointerType type, PointerHandler h) { handlers_[type] = std::move(h); }
-void DisplayObject::off(PointerType type) { handlers_.erase(type); }
-bool DisplayObject::listens(PointerType type) const { return handlers_.count(type) != 0; }
+void DisplayObject::on(PointerType type, PointerHandler h) {
+    handlers_[static_cast<std::size_t>(type)] = std::move(h);
+    wired_ |= bit(type);
+}
+void DisplayObject::off(PointerType type) {
+    handlers_[static_cast<std::size_t>(type)] = nullptr;
+    wired_ &= static_cast<uint8_t>(~bit(type));
+}
+bool DisplayObject::listens(PointerType type) const { return (wired_ & bit(type)) != 0; }
 
 void DisplayObject::dispatch(const PointerEvent& e) {
-    auto it = handlers_.find(e.type);
-    if (it == handlers_.end()) return;
-    PointerHandler h = it->second;  // the handler may rewire or drop this object
+    if (!listens(e.type)) return;
+    PointerHandler h = handlers_[static_cast<std::size_t>(e.type)];  // the handler may rewire or drop this object
     PointerEvent local = e;
     local.currentTarget = this;
     stageToLocal(e.stageX, e.stageY, local.localX, local.localY);

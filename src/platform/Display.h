@@ -3,6 +3,7 @@
 // made by symbol name from the symbol library and reached through its named children. Positions are in
 // units of the logical 800 x 600 stage. The tree knows nothing of SDL; the app draws it and feeds it input.
 #include <any>
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -79,7 +80,7 @@ struct DrawnRect {
     double lineWidth;
 };
 
-enum class PointerType { Press, Release, Over, Out, DoubleClick };
+enum class PointerType { Press, Release, Over, Out, DoubleClick };  // five kinds: see DisplayObject::handlers_
 
 struct PointerEvent {
     PointerType type;
@@ -115,6 +116,7 @@ public:
 
     // Children, bottom first.
     const std::vector<DisplayPtr>& children() const { return kids_; }
+    void reserveChildren(std::size_t n) { kids_.reserve(n); }  // room for n children, made at once
     DisplayObject* parent() const { return parent_; }
     void addChild(const DisplayPtr& c);               // on top; moves it from any earlier parent
     void addChildAt(const DisplayPtr& c, std::size_t index);
@@ -164,7 +166,10 @@ public:
 private:
     std::vector<DisplayPtr> kids_;
     DisplayObject* parent_ = nullptr;
-    std::map<PointerType, PointerHandler> handlers_;
+    // One place per kind of pointer event, with a mark per kind wired: pictures are wired at every loot.
+    std::array<PointerHandler, 5> handlers_;
+    uint8_t wired_ = 0;
+    static uint8_t bit(PointerType t) { return static_cast<uint8_t>(1u << static_cast<unsigned>(t)); }
 };
 
 // Key codes as the game reads them.

@@ -27,10 +27,15 @@ int32_t addSat(int32_t a, int64_t b) {
     return static_cast<int32_t>(s);
 }
 
-std::string numText(double v) {
-    if (std::isnan(v)) return "NaN";
-    if (std::isinf(v)) return v > 0 ? "Infinity" : "-Infinity";
-    if (v == 0) return "0";
+std::size_t numChars(double v, char (&out)[64]) {
+    auto word = [&](const char* w) {
+        std::size_t n = 0;
+        for (; w[n]; ++n) out[n] = w[n];
+        return n;
+    };
+    if (std::isnan(v)) return word("NaN");
+    if (std::isinf(v)) return word(v > 0 ? "Infinity" : "-Infinity");
+    if (v == 0) return word("0");
     // Shortest round-trip digits in scientific form, then laid out the way the game shows numbers. Built in
     // buffers: the shown statistics call this every second, even during a day-long catch-up.
     char sci[64];
@@ -51,7 +56,6 @@ std::string numText(double v) {
         std::from_chars(from, res.ptr, exp);
     }
     const int n = exp + 1;  // position of the decimal point relative to the digits
-    char out[64];
     int o = 0;
     if (neg) out[o++] = '-';
     auto put = [&](const char* from, int count) {
@@ -83,7 +87,12 @@ std::string numText(double v) {
         const auto r = std::to_chars(out + o, out + sizeof out, std::abs(n - 1));
         o = static_cast<int>(r.ptr - out);
     }
-    return std::string(out, static_cast<std::size_t>(o));
+    return static_cast<std::size_t>(o);
+}
+
+std::string numText(double v) {
+    char out[64];
+    return std::string(out, numChars(v, out));
 }
 
 }  // namespace tv

@@ -20,6 +20,8 @@ int32_t addSat(int32_t a, int64_t b);
 // The shortest decimal text that reads back as the same double: "3", "7.666666666666666", "1e+21",
 // "1.5e-7", "Infinity", "-Infinity", "NaN", and "0" for -0.
 std::string numText(double v);
+// The same text written into a buffer, for texts refreshed often; gives its length.
+std::size_t numChars(double v, char (&out)[64]);
 
 // floor(k * r) for a uniform r in [0, 1): a whole number from 0 to k - 1.
 inline int32_t drawIndex(double k, double r) { return toInt(std::floor(k * r)); }

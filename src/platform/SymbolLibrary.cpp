@@ -195,7 +195,17 @@ bool SymbolLibrary::loadText(const std::string& text, const std::string& origin)
         }
         defs_.emplace(name, std::move(d));
     }
+    link();
     return ok;
+}
+
+void SymbolLibrary::link() {
+    for (auto& [name, d] : defs_)
+        for (auto& c : d.children) {
+            if (c.isText) continue;
+            auto it = defs_.find(c.symbol);
+            c.def = it == defs_.end() ? nullptr : &it->second;
+        }
 }
 
 std::vector<std::string> SymbolLibrary::names() const {
@@ -226,14 +236,14 @@ std::map<std::string, std::string> SymbolLibrary::iconsNamed() const {
 
 DisplayPtr SymbolLibrary::make(const std::string& symbol) const {
     auto o = std::make_shared<DisplayObject>();
-    build(*o, symbol, 0);
+    auto it = defs_.find(symbol);
+    build(*o, symbol, it == defs_.end() ? nullptr : &it->second, 0);
     return o;
 }
 
-void SymbolLibrary::build(DisplayObject& into, const std::string& symbol, int depth) const {
+void SymbolLibrary::build(DisplayObject& into, const std::string& symbol, const SymbolDef* def, int depth) const {
     into.symbol = symbol;
-    auto it = defs_.find(symbol);
-    if (it == defs_.end()) {
+    if (!def) {
         debugLog("symbols: no symbol " + symbol);
         return;
     }
@@ -241,8 +251,9 @@ void SymbolLibrary::build(DisplayObject& into, const std::string& symbol, int de
         debugLog("symbols: " + symbol + " nests too deep");
         return;
     }
-    const SymbolDef& d = it->second;
+    const SymbolDef& d = *def;
     into.look = d.look;
+    into.reserveChildren(d.children.size());
     for (const auto& c : d.children) {
         auto k = std::make_shared<DisplayObject>();
         if (c.isText) {
@@ -256,7 +267,7 @@ void SymbolLibrary::build(DisplayObject& into, const std::string& symbol, int de
             k->multiline = c.multiline;
             k->centred = c.centred;
         } else {
-            build(*k, c.symbol, depth + 1);
+            build(*k, c.symbol, c.def, depth + 1);
         }
         k->name = c.name;
         k->x = c.x;

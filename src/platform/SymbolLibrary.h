@@ -34,6 +34,18 @@ namespace tv {
 
 class SymbolLibrary {
 public:
+    // A copy points its children at its own definitions; a move keeps the nodes they point at.
+    SymbolLibrary() = default;
+    SymbolLibrary(const SymbolLibrary& o) : defs_(o.defs_), iconTables_(o.iconTables_) { link(); }
+    SymbolLibrary& operator=(const SymbolLibrary& o) {
+        defs_ = o.defs_;
+        iconTables_ = o.iconTables_;
+        link();
+        return *this;
+    }
+    SymbolLibrary(SymbolLibrary&&) = default;
+    SymbolLibrary& operator=(SymbolLibrary&&) = default;
+
     // Reads every *.json file of the folder. Problems are written to the debug log; a file that cannot be
     // read leaves its symbols out. Returns false when any file failed.
     bool loadFolder(const std::string& folder);
@@ -54,8 +66,10 @@ public:
     std::map<std::string, std::string> iconsNamed() const;
 
 private:
+    struct SymbolDef;
     struct ChildDef {
         std::string name, symbol;
+        const SymbolDef* def = nullptr;  // the child's symbol, found once its file is read (none: unknown)
         double x = 0, y = 0;
         bool isText = false;
         std::string text;
@@ -67,7 +81,9 @@ private:
         Look look;
         std::vector<ChildDef> children;
     };
-    void build(DisplayObject& into, const std::string& symbol, int depth) const;
+    void build(DisplayObject& into, const std::string& symbol, const SymbolDef* d, int depth) const;
+    // Points every child at its symbol's definition, so that making an instance looks nothing up by name.
+    void link();
 
     std::map<std::string, SymbolDef> defs_;
     std::map<std::string, std::map<std::string, std::string>> iconTables_;

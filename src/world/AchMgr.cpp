@@ -134,14 +134,20 @@ const Entry Catalogue[] = {
 };
 
 // The dungeon achievement whose bonus holds at a level: the first bracket the level reaches.
-const char* BonusKey(int32_t level) {
-    if (level >= 80) return "Complete The Utgarde Keep Dungeon";
-    if (level >= 70) return "Complete The Hellfire Citadel Dungeon";
-    if (level >= 60) return "Complete The Scholomance Dungeon";
-    if (level >= 50) return "Complete The Zul'Farrak Dungeon";
-    if (level >= 40) return "Complete The Scarlet Monastery Dungeon";
-    if (level >= 30) return "Complete The Blackfathom Depths Dungeon";
-    return "Complete The Deadmines Dungeon";
+// The texts are made once: the bonus is looked up at every kill.
+const std::string& BonusKey(int32_t level) {
+    static const std::string keys[] = {
+        "Complete The Utgarde Keep Dungeon",        "Complete The Hellfire Citadel Dungeon",
+        "Complete The Scholomance Dungeon",         "Complete The Zul'Farrak Dungeon",
+        "Complete The Scarlet Monastery Dungeon",   "Complete The Blackfathom Depths Dungeon",
+        "Complete The Deadmines Dungeon"};
+    if (level >= 80) return keys[0];
+    if (level >= 70) return keys[1];
+    if (level >= 60) return keys[2];
+    if (level >= 50) return keys[3];
+    if (level >= 40) return keys[4];
+    if (level >= 30) return keys[5];
+    return keys[6];
 }
 
 }  // namespace
