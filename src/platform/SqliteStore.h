@@ -31,7 +31,7 @@
 // committed at once. open() sees pending snapshots.
 //
 // Failures. A flush throws std::runtime_error when its write fails (or when the data cannot be stored:
-// nested too deeply, a cycle, or larger than 64 MiB); what was committed before stays as it was. A failed
+// nested too deeply, a cycle, or larger than 1 MiB); what was committed before stays as it was. A failed
 // snapshot stays pending (it is still the newest state of that store) and is written by the next commit
 // that succeeds. A grouped commit that fails at endFrame() is logged, returns false and keeps everything
 // pending; until a commit succeeds again, flushes inside a frame are committed at once, so the game's save
@@ -102,7 +102,8 @@ std::string defaultStorePath(const std::string& userDataFolder);
 // Throws std::runtime_error when the data is nested more than 64 deep (or cyclic).
 std::string encodeStoreBlob(const Record& r);
 // Strict: anything that is not exactly what the writer makes (trailing bytes, non-canonical lengths,
-// duplicate keys, counts beyond the bytes left, ...) fails with the reason in `why` and `out` empty.
+// duplicate keys, counts beyond the bytes left, ...) fails with the reason in `why` and `out` empty; so does a
+// blob larger than 1 MiB. Takes time linear in the blob's size.
 bool decodeStoreBlob(std::string_view blob, Record& out, std::string& why);
 // The checksum of the blob's last four bytes (CRC-32, reflected polynomial 0xEDB88320).
 uint32_t storeBlobCrc(std::string_view bytes);

@@ -88,7 +88,8 @@ Value deepCopy(const Value& v) {
 
 Record deepCopy(const Record& r) {
     Record out;
-    for (const auto& [k, v] : r.entries()) out.set(k, deepCopy(v));
+    out.reserve(r.entries().size());
+    for (const auto& [k, v] : r.entries()) out.append(k, deepCopy(v));
     return out;
 }
 
