@@ -12,6 +12,10 @@
 //         { "name": "nametb", "text": "", "x": 10, "y": 10, "w": 200, "h": 24, "size": 16,
 //           "color": "#FFFFFF", "input": true, "multiline": false, "centred": false } ] } } }
 // Colours are "#RRGGBB"; "fill": null draws no fill. Every field but the children is optional.
+// A symbol is made at most MaxDepth instances deep and may make at most MaxObjects objects, itself
+// included: a file whose symbols would make more (a symbol holding two instances of itself) is refused.
+#include <array>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -22,10 +26,15 @@ namespace tv {
 
 class SymbolLibrary {
 public:
+    static constexpr int MaxDepth = 32;
+    static constexpr std::size_t MaxObjects = 10000;
+
     // Reads every *.json file of the folder. Problems are written to the debug log; a file that cannot be
     // read leaves its symbols out. Returns false when any file failed.
     bool loadFolder(const std::string& folder);
-    // Reads one library text (used by the loader and by tests).
+    // Reads one library text (used by the loader and by tests). A text whose symbols, with those read
+    // before, would make a symbol of more than MaxObjects objects is refused whole, logged with that symbol's
+    // name.
     bool loadText(const std::string& json, const std::string& origin);
 
     bool has(const std::string& symbol) const { return defs_.count(symbol) != 0; }
@@ -50,6 +59,9 @@ private:
         std::vector<ChildDef> children;
     };
     void build(DisplayObject& into, const std::string& symbol, int depth) const;
+    // How many objects build() makes of the symbol at that depth, counted up to MaxObjects + 1.
+    using Counts = std::map<const SymbolDef*, std::array<std::size_t, MaxDepth + 1>>;
+    std::size_t objects(const std::string& symbol, int depth, Counts& counted) const;
 
     std::map<std::string, SymbolDef> defs_;
 };
