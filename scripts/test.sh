@@ -33,8 +33,8 @@ fuzz() {
   if "build-fuzz/$target" "${dirs[@]}" -max_total_time="$seconds" -max_len="$maxlen" -rss_limit_mb=2048 \
       -timeout=10 -artifact_prefix="build-fuzz/findings/$target-" -print_final_stats=1 \
       >"build-fuzz/$target.log" 2>&1; then
-    echo "$target: $(grep -o 'stat::number_of_executed_units: [0-9]*' "build-fuzz/$target.log" | grep -o '[0-9]*$')" \
-      "inputs, $(grep -o 'stat::average_exec_per_sec: [0-9]*' "build-fuzz/$target.log" | grep -o '[0-9]*$')/s, no finding"
+    awk -v t="$target" '/stat::number_of_executed_units/ {n = $2} /stat::average_exec_per_sec/ {r = $2}
+      END {print t ": " n " inputs, " r " a second, no finding"}' "build-fuzz/$target.log"
   else
     tail -n 60 "build-fuzz/$target.log"
     echo "$target found a fault: its input is in build-fuzz/findings/; once mended, keep it in fuzz/findings/$target/"
