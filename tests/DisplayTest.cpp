@@ -1,5 +1,9 @@
 // The display tree, the symbol library and pointer delivery.
 #include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <fstream>
 
 #include "platform/Headless.h"
 
@@ -208,4 +212,45 @@ TEST(LibraryExpansion, ASymbolOfTooManyObjectsRefusesItsFile) {
         count(*lib.make(c.symbol));
         EXPECT_EQ(made, c.made);
     }
+}
+
+TEST(AssetFolder, LooksInTheSetFolderThenBesideTheExecutableThenTheSourceTree) {
+    struct Case {
+        const char *env, *base;
+        std::vector<std::string> folders;
+    } cases[] = {
+        {"/home/me/art", "/opt/tv/bin/", {"/home/me/art", "/opt/tv/share/tolvaren", TOLVAREN_ASSET_DIR}},
+        {nullptr, "/usr/bin/", {"/usr/share/tolvaren", TOLVAREN_ASSET_DIR}},
+        {nullptr, "/usr/local/games", {"/usr/local/share/tolvaren", TOLVAREN_ASSET_DIR}},
+        {"", nullptr, {TOLVAREN_ASSET_DIR}},  // set but empty counts as not set; the executable's folder unknown
+        {"rel/art", "", {"rel/art", TOLVAREN_ASSET_DIR}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(assetFolderChoices(c.env, c.base), c.folders) << (c.env ? c.env : "(unset)") << ", "
+                                                                 << (c.base ? c.base : "(unknown)");
+}
+
+TEST(AssetFolder, TakesTheFirstWithAReadableLibraryFile) {
+    namespace fs = std::filesystem;
+    std::string tmpl = (fs::temp_directory_path() / "tvassets-XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(tmpl.data()));
+    fs::path root = tmpl;
+    auto folder = [&](const std::string& name, const std::string& file, const std::string& bytes) {
+        fs::create_directories(root / name / "symbols");
+        if (!file.empty()) std::ofstream(root / name / "symbols" / file) << bytes;
+        return (root / name).string();
+    };
+    std::string none = (root / "missing").string(), bare = (root / "bare").string();
+    fs::create_directories(bare);
+    std::string other = folder("other", "readme.txt", "{}"), empty = folder("empty", "shell.json", "");
+    std::string asDir = folder("dir", "", "");
+    fs::create_directories(root / "dir" / "symbols" / "shell.json");
+    std::string good = folder("good", "shell.json", R"({"symbols": {}})"), next = folder("next", "a.json", "{}");
+
+    EXPECT_EQ(firstAssetFolder({none, bare, other, empty, asDir, good, next}), good);
+    EXPECT_EQ(firstAssetFolder({none, bare, other, empty, asDir}), "");
+    EXPECT_EQ(firstAssetFolder({}), "");
+    EXPECT_EQ(firstAssetFolder({TOLVAREN_ASSET_DIR}), TOLVAREN_ASSET_DIR);  // the game's own
+    std::error_code ec;
+    fs::remove_all(root, ec);
 }

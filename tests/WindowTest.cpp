@@ -62,8 +62,9 @@ std::vector<std::string> environment(const std::vector<std::string>& drop, const
     return env;
 }
 
-// Starts a program with its output (both streams) going to `out`.
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& out) {
+// Starts a program with its output (both streams) going to `out`, in the folder `cwd` when one is given.
+pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& out,
+            const fs::path& cwd = {}) {
     std::vector<char*> argv, envp;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -76,6 +77,7 @@ pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>
             ::dup2(fd, 1);
             ::dup2(fd, 2);
         }
+        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
@@ -196,20 +198,17 @@ struct TempDir {
 };
 
 const std::vector<std::string> DisplayVars = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
-                                              "XAUTHORITY", "XDG_DATA_HOME", "ASAN_OPTIONS"};
+                                              "XAUTHORITY", "XDG_DATA_HOME", "ASAN_OPTIONS", "TOLVAREN_ASSETS"};
 
-}  // namespace
-
-TEST(Window, GameShowsTheTitleAndEndsCleanly) {
-    TempDir tmp;
-    ASSERT_FALSE(tmp.path.empty());
+// The game's surroundings for a run in `tmp`: its user data folder there, no sound device, and a virtual
+// display, started into `xvfb` when the machine has Xvfb.
+std::vector<std::string> gameSurroundings(const TempDir& tmp, std::unique_ptr<VirtualDisplay>& xvfb) {
     std::vector<std::string> add = {"SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + tmp.path.string()};
 #ifdef __SANITIZE_ADDRESS__
     // The sanitizer build of the game still stops at the first bad memory access; only the leak report is
     // off, because the system's GL and D-Bus libraries leave blocks behind that are none of the game's.
     add.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1");
 #endif
-    std::unique_ptr<VirtualDisplay> xvfb;
     std::string server = findProgram("Xvfb");
     if (!server.empty()) {
         xvfb = std::make_unique<VirtualDisplay>(server, tmp.path / "xvfb.log");
@@ -219,26 +218,40 @@ TEST(Window, GameShowsTheTitleAndEndsCleanly) {
         add.push_back("DISPLAY=" + xvfb->name());
     else
         add.push_back("SDL_VIDEODRIVER=offscreen");
+    return add;
+}
 
-    fs::path shot = tmp.path / "title.bmp", out = tmp.path / "out.txt";
-    // The game's own option comes along too (an address it refuses, so that nothing is ever sent).
-    pid_t pid = spawn({TOLVAREN_EXE, "--leaderboard", "none", "--screenshot", shot.string(), "--screenshot-frame", "130",
-                       "--quit-after-frames", "135"},
-                      environment(DisplayVars, add), out);
-    ASSERT_GT(pid, 0);
-    int status = 0;
+// Runs the game (or a command that runs it) to its end, at most two minutes; gives its output.
+std::string runToEnd(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& out,
+                     int& status, const fs::path& cwd = {}) {
+    pid_t pid = spawn(args, env, out, cwd);
+    status = -1;
+    if (pid <= 0) return "cannot start " + args[0];
     bool ended = waitFor(pid, 120, status);
     std::string said = slurp(out);
-    ASSERT_TRUE(ended) << "the game did not end by itself; its output:\n" << said;
-    ASSERT_TRUE(WIFEXITED(status)) << "the game was killed by signal " << WTERMSIG(status) << "; its output:\n" << said;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    if (!ended) return "the game did not end by itself; its output:\n" + said;
+    if (!WIFEXITED(status)) return "the game was killed by signal " + std::to_string(WTERMSIG(status)) + "; its output:\n" + said;
+    return said;
+}
 
-    // The debug log goes to the user data folder as well as to the output.
-    EXPECT_NE(slurp(tmp.path / "Tolvaren" / "Tolvaren" / "debug.log").find("window: renderer"), std::string::npos);
+// A command line that runs `args` with the source tree's assets out of view (an empty folder mounted over
+// them in a mount namespace of its own), or none when this machine gives no such namespace.
+std::vector<std::string> withoutSourceAssets(const std::vector<std::string>& args, const fs::path& scratch) {
+    std::string unshare = findProgram("unshare");
+    if (unshare.empty()) return {};
+    std::vector<std::string> cmd = {unshare, "--map-root-user", "--mount", "/bin/sh", "-c",
+                                    "mount -t tmpfs none \"$0\" && exec \"$@\"", TOLVAREN_ASSET_DIR};
+    int status = 0;
+    std::vector<std::string> probe = cmd;
+    probe.push_back("/bin/true");
+    pid_t pid = spawn(probe, environment({}, {}), scratch / "unshare.txt");
+    if (pid <= 0 || !waitFor(pid, 30, status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    cmd.insert(cmd.end(), args.begin(), args.end());
+    return cmd;
+}
 
-    Bitmap bmp;
-    std::string why = bmp.read(slurp(shot));
-    ASSERT_EQ(why, "") << said;
+// The title screen as the window draws it.
+void expectTitle(const Bitmap& bmp) {
     EXPECT_EQ(bmp.w * 3, bmp.h * 4) << "the 1024 x 768 window shows the stage without letterbox";
     ASSERT_GE(bmp.w, 400);
     // The title's dark blue fills most of the stage, the intro's near-black none of it.
@@ -250,6 +263,98 @@ TEST(Window, GameShowsTheTitleAndEndsCleanly) {
     // The Begin button: its brown face, and its light label on it.
     EXPECT_GT(bmp.share({0x6B, 0x4A, 0x1F}, 12, 324, 404, 476, 444), 0.6);
     EXPECT_GT(bmp.share({0xFF, 0xF4, 0xD0}, 40, 330, 404, 470, 444), 0.03);
+}
+
+}  // namespace
+
+TEST(Window, GameShowsTheTitleAndEndsCleanly) {
+    TempDir tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    std::unique_ptr<VirtualDisplay> xvfb;
+    std::vector<std::string> add = gameSurroundings(tmp, xvfb);
+
+    fs::path shot = tmp.path / "title.bmp", out = tmp.path / "out.txt";
+    // The game's own option comes along too (an address it refuses, so that nothing is ever sent).
+    int status = 0;
+    std::string said = runToEnd({TOLVAREN_EXE, "--leaderboard", "none", "--screenshot", shot.string(), "--screenshot-frame",
+                                 "130", "--quit-after-frames", "135"},
+                                environment(DisplayVars, add), out, status);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+
+    // The debug log goes to the user data folder as well as to the output.
+    EXPECT_NE(slurp(tmp.path / "Tolvaren" / "Tolvaren" / "debug.log").find("window: renderer"), std::string::npos);
+
+    Bitmap bmp;
+    std::string why = bmp.read(slurp(shot));
+    ASSERT_EQ(why, "") << said;
+    expectTitle(bmp);
+}
+
+#ifdef TOLVAREN_BUILD_DIR
+TEST(Install, InstalledCopyStartsFromAnyFolderWithItsOwnAssets) {
+    TempDir tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    fs::path prefix = tmp.path / "prefix", away = tmp.path / "away";
+    fs::create_directories(away);
+    int status = 0;
+    std::string said = runToEnd({TOLVAREN_CMAKE, "--install", TOLVAREN_BUILD_DIR, "--prefix", prefix.string()},
+                                environment({}, {}), tmp.path / "install.txt", status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    for (const char* f : {"bin/tolvaren", "share/tolvaren/symbols/shell.json", "share/applications/tolvaren.desktop",
+                          "share/icons/hicolor/scalable/apps/tolvaren.svg"})
+        EXPECT_TRUE(fs::is_regular_file(prefix / f)) << f << " is not installed";
+
+    std::string validate = findProgram("desktop-file-validate");
+    EXPECT_FALSE(validate.empty()) << "desktop-file-validate is missing (scripts/setup.sh installs it)";
+    if (!validate.empty()) {
+        said = runToEnd({validate, (prefix / "share/applications/tolvaren.desktop").string()}, environment({}, {}),
+                        tmp.path / "validate.txt", status);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+        EXPECT_EQ(said, "") << "hints and warnings too";
+    }
+
+    // Started from another folder, with no TOLVAREN_ASSETS and the build's own assets out of view where the
+    // machine allows it; the debug log says which folder it took either way.
+    std::unique_ptr<VirtualDisplay> xvfb;
+    std::vector<std::string> add = gameSurroundings(tmp, xvfb);
+    fs::path shot = tmp.path / "title.bmp";
+    std::vector<std::string> game = {(prefix / "bin/tolvaren").string(), "--leaderboard", "none", "--screenshot",
+                                     shot.string(), "--screenshot-frame", "130", "--quit-after-frames", "135"};
+    std::vector<std::string> hidden = withoutSourceAssets(game, tmp.path);
+    if (hidden.empty()) std::printf("no mount namespace here: the build's assets stay in view\n");
+    said = runToEnd(hidden.empty() ? game : hidden, environment(DisplayVars, add), tmp.path / "out.txt", status, away);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+    EXPECT_NE(said.find("assets: " + (prefix / "share/tolvaren").string() + "\n"), std::string::npos) << said;
+    Bitmap bmp;
+    ASSERT_EQ(bmp.read(slurp(shot)), "") << said;
+    expectTitle(bmp);
+}
+#endif
+
+TEST(Install, WithoutAssetsSaysWhereItLooked) {
+    TempDir tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    // A copy of the game in a prefix of its own with nothing beside it, a TOLVAREN_ASSETS without a library.
+    fs::path prefix = tmp.path / "prefix", bogus = tmp.path / "art";
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(bogus / "symbols");
+    fs::copy_file(TOLVAREN_EXE, prefix / "bin/tolvaren");
+    std::vector<std::string> hidden = withoutSourceAssets({(prefix / "bin/tolvaren").string()}, tmp.path);
+    if (hidden.empty()) GTEST_SKIP() << "no mount namespace here to put the build's assets out of view";
+    int status = 0;
+    std::string said = runToEnd(hidden, environment(DisplayVars, {"SDL_VIDEODRIVER=offscreen", "TOLVAREN_ASSETS=" + bogus.string(),
+                                                                   "XDG_DATA_HOME=" + tmp.path.string()}),
+                                tmp.path / "out.txt", status, tmp.path);
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 1) << said;
+    EXPECT_EQ(said,
+              "Tolvaren cannot find its symbol library (symbols/*.json) in any of these folders:\n"
+              "  " + bogus.string() + "\n"
+              "  " + (prefix / "share/tolvaren").string() + "\n"
+              "  " TOLVAREN_ASSET_DIR "\n"
+              "Install the game again, or set TOLVAREN_ASSETS to the folder that holds it.\n");
 }
 
 TEST(Window, RefusesPlainlyWhereItCannotRun) {

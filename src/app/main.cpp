@@ -14,6 +14,8 @@
 #include "platform/DebugLog.h"
 #include "platform/Http.h"
 #include "platform/Portal.h"
+#include "platform/SymbolLibrary.h"
+#include "platform/sdl/SdlLifecycle.h"
 #include "platform/sdl/SdlPlatform.h"
 #include "platform/sdl/SdlRenderer.h"
 #include "shell/Main.h"
@@ -108,6 +110,7 @@ public:
         SDL_DisplayMode mode{};
         int refresh = vsync_ && SDL_GetWindowDisplayMode(w, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 60;
         periodMs_ = 1000.0 / refresh;
+        tv::debugLog("assets: " + tv::assetFolder());
         tv::debugLog(std::string("window: renderer ") + (info.name ? info.name : "?") + ", video " +
                      (driver ? driver : "?") + (vsync_ ? ", vsync at " + std::to_string(refresh) + " Hz" : ", paced at 60 Hz"));
     }
@@ -203,16 +206,7 @@ private:
             case SDL_TEXTINPUT:
                 if (typing_) stage_.textTyped(e.text.text);
                 break;
-            case SDL_WINDOWEVENT:
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_GAINED:
-                    case SDL_WINDOWEVENT_RESTORED: setActive(true); break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST:
-                    case SDL_WINDOWEVENT_MINIMIZED: setActive(false); break;
-                    case SDL_WINDOWEVENT_LEAVE: stage_.pointerMove(-1e6, -1e6); break;
-                    default: break;
-                }
-                break;
+            case SDL_WINDOWEVENT: lifecycle_.windowEvent(e, stage_); break;
             default: break;
         }
     }
@@ -222,16 +216,6 @@ private:
         if (k == SDLK_LCTRL || k == SDLK_RCTRL) return tv::Key::Control;
         if (k == SDLK_AC_BACK) return tv::Key::Back;
         return 0;
-    }
-
-    // Lost focus and minimising both deactivate, once; getting either back activates, once.
-    void setActive(bool on) {
-        if (on == active_) return;
-        active_ = on;
-        if (on)
-            stage_.activate();
-        else
-            stage_.deactivate();
     }
 
     // Text input (and the on-screen keyboard or input method where there is one) only while an input
@@ -271,7 +255,8 @@ private:
     tv::SdlRenderer renderer_;
     tv::Main game_;
     tv::Stage& stage_;
-    bool vsync_ = false, active_ = true, typing_ = false, failed_ = false;
+    tv::SdlLifecycle lifecycle_;
+    bool vsync_ = false, typing_ = false, failed_ = false;
     double periodMs_ = 1000.0 / 60;
     long frame_ = 0;
 };
@@ -299,6 +284,25 @@ bool invisibleUnasked() {
     return d && (std::strcmp(d, "offscreen") == 0 || std::strcmp(d, "dummy") == 0);
 }
 
+// Chooses the assets folder for the run, or says plainly where the symbol library was looked for.
+bool findAssets() {
+    char* base = SDL_GetBasePath();
+    std::vector<std::string> tried = tv::assetFolderChoices(std::getenv("TOLVAREN_ASSETS"), base);
+    SDL_free(base);
+    std::string folder = tv::firstAssetFolder(tried);
+    if (!folder.empty()) {
+        tv::useAssetFolder(folder);
+        return true;
+    }
+    std::string where;
+    for (const auto& t : tried) where += "  " + t + "\n";
+    std::fprintf(stderr,
+                 "Tolvaren cannot find its symbol library (symbols/*.json) in any of these folders:\n%s"
+                 "Install the game again, or set TOLVAREN_ASSETS to the folder that holds it.\n",
+                 where.c_str());
+    return false;
+}
+
 void noDisplay(const char* why) {
     std::fprintf(stderr,
                  "Tolvaren cannot open its window: %s.\n"
@@ -312,6 +316,7 @@ void noDisplay(const char* why) {
 int main(int argc, char** argv) {
     Options opt;
     if (!parse(argc, argv, opt)) return 2;
+    if (!findAssets()) return 1;
 
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");

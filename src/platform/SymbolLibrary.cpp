@@ -46,11 +46,43 @@ Look::Shape shapeOf(const std::string& s) {
     return Look::Shape::None;
 }
 
+// The app's choice of the assets folder, made once at start-up.
+std::string& chosenAssetFolder() {
+    static std::string folder;
+    return folder;
+}
+
 }  // namespace
 
 std::string assetFolder() {
+    if (!chosenAssetFolder().empty()) return chosenAssetFolder();
     if (const char* env = std::getenv("TOLVAREN_ASSETS"); env && *env) return env;
     return TOLVAREN_ASSET_DIR;
+}
+
+void useAssetFolder(const std::string& folder) { chosenAssetFolder() = folder; }
+
+std::vector<std::string> assetFolderChoices(const char* fromEnv, const char* basePath) {
+    std::vector<std::string> folders;
+    if (fromEnv && *fromEnv) folders.emplace_back(fromEnv);
+    if (basePath && *basePath)
+        folders.push_back((std::filesystem::path(basePath) / ".." / "share" / "tolvaren").lexically_normal().string());
+    folders.emplace_back(TOLVAREN_ASSET_DIR);
+    return folders;
+}
+
+std::string firstAssetFolder(const std::vector<std::string>& folders) {
+    namespace fs = std::filesystem;
+    for (const auto& folder : folders) {
+        std::error_code ec;
+        for (auto it = fs::directory_iterator(fs::path(folder) / "symbols", ec); !ec && it != fs::directory_iterator();
+             it.increment(ec)) {
+            if (it->path().extension() != ".json") continue;
+            std::ifstream in(it->path());
+            if (in.is_open() && in.peek() != std::ifstream::traits_type::eof()) return folder;
+        }
+    }
+    return "";
 }
 
 bool SymbolLibrary::loadFolder(const std::string& folder) {

@@ -66,7 +66,16 @@ private:
     std::map<std::string, SymbolDef> defs_;
 };
 
-// The folder of the game's assets: $TOLVAREN_ASSETS when set, else the folder the build was made from.
+// The folder of the game's assets: the one the app chose at start-up (`useAssetFolder`), else
+// $TOLVAREN_ASSETS when set, else the folder the build was made from.
 std::string assetFolder();
+void useAssetFolder(const std::string& folder);
+
+// The folders the desktop game looks for its assets in, in order: `fromEnv` ($TOLVAREN_ASSETS) when set; the
+// installed copy's share/tolvaren beside the executable's folder `basePath` (none when unknown); the source
+// tree the game was built from.
+std::vector<std::string> assetFolderChoices(const char* fromEnv, const char* basePath);
+// The first of the folders whose symbols/ holds a readable library file, or empty when none does.
+std::string firstAssetFolder(const std::vector<std::string>& folders);
 
 }  // namespace tv
