@@ -89,6 +89,21 @@ TEST(PercentEncode, KeepsUnreservedAndEncodesEveryOtherUtf8Byte) {
     for (const auto& c : cases) EXPECT_EQ(percentEncode(c.in), c.out) << c.in;
 }
 
+TEST(WithoutCredentials, LeavesOutTheUserAndPasswordBeforeTheHostOnly) {
+    struct Case { const char *url, *shown; } cases[] = {
+        {"https://user:secret@lb.example.org:8443/p?q=1", "https://lb.example.org:8443/p?q=1"},
+        {"http://user@127.0.0.1/x", "http://127.0.0.1/x"},
+        {"https://a@b:c@host", "https://host"},  // everything up to the last "@" before the host
+        {"HTTPS://u:p@[::1]:8443", "HTTPS://[::1]:8443"},
+        {"https://host/a@b?mail=x@y#z@w", "https://host/a@b?mail=x@y#z@w"},
+        {"https://host", "https://host"},
+        {"ftp://u:p@h /x", "ftp://h /x"},
+        {"u:p@host/x", "host/x"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(withoutCredentials(c.url), c.shown) << c.url;
+}
+
 TEST(BuildQuery, KeepsTheGivenOrderAndEncodesKeysAndValues) {
     EXPECT_EQ(buildQuery({}), "");
     EXPECT_EQ(buildQuery({{"name", "A b"}, {"score", "3"}, {"race", "Night Elf"}, {"id", "x=1&y%"},
@@ -156,6 +171,11 @@ TEST_F(LeaderboardAddress, InvalidAddressesReadAsNoneWithALogLine) {
     log.clear();
     EXPECT_EQ(read({}), std::nullopt);
     EXPECT_TRUE(logged("TOLVAREN_LEADERBOARD"));
+    // An address refused is logged without its user and password.
+    log.clear();
+    EXPECT_EQ(read({"--leaderboard", "gopher://user:secret@x/"}), std::nullopt);
+    EXPECT_TRUE(logged("gopher%3A%2F%2Fx%2F"));
+    EXPECT_FALSE(logged("secret"));
 }
 
 TEST_F(Report, WithoutAnAddressTheReportIsLoggedNotSent) {
@@ -228,6 +248,25 @@ TEST_F(Requests, FailuresGoToTheLogOnly) {
     EXPECT_TRUE(logged("Couldn't connect"));
     EXPECT_TRUE(logged("Unsupported protocol (Protocol \"file\" not supported or disabled in libcurl): file:///"));
     EXPECT_TRUE(logged("Timeout was reached"));
+}
+
+TEST_F(Requests, TheLogShowsNoUserOrPassword) {
+    LoopbackServer failing("HTTP/1.1 500 Internal Server Error\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    LoopbackServer silent("", true);
+    const std::string refused = "127.0.0.1:" + std::to_string(closedPort());
+    {
+        CurlHttp http(CurlHttpLimits{2000, 10000, 2});
+        http.get("http://user:secret@" + refused + "/a");
+        http.get("http://user:secret@127.0.0.1:" + std::to_string(failing.port()) + "/b");
+        http.get("http://user:secret@127.0.0.1:" + std::to_string(silent.port()) + "/c");  // over the cap
+        ASSERT_TRUE(pollUntil(http, [&] { return http.inFlight() == 0; }));
+    }
+    EXPECT_TRUE(logged("HTTP GET failed"));
+    EXPECT_TRUE(logged(": http://" + refused + "/a"));
+    EXPECT_TRUE(logged("answered 500: " + failing.base() + "/b"));
+    EXPECT_TRUE(logged("dropped, 2 requests already in flight: " + silent.base() + "/c"));
+    EXPECT_FALSE(logged("secret"));
+    EXPECT_FALSE(logged("user"));
 }
 
 TEST_F(Requests, RequestsBeyondTheCapAreDroppedAndDestructionAbandonsTheRest) {

@@ -87,10 +87,19 @@ TEST_F(Saved, EveryValueIsCheckedAsItIsRead) {
         {"played", Value("long"), [](Char& c, GameRun&) { EXPECT_EQ(c.played, 8553600); }},
         {"played", Value(std::nan("")), [](Char& c, GameRun&) { EXPECT_EQ(c.played, 8553600); }},
         {"craftLevel", Value("x"), [](Char& c, GameRun&) { EXPECT_EQ(c.craftLevel, 5); }},
+        {"craftLevel", Value(int32_t{40}), [](Char& c, GameRun&) { EXPECT_EQ(c.craftLevel, 40); }},
+        {"craftLevel", Value(int32_t{INT32_MAX}), [](Char& c, GameRun&) { EXPECT_EQ(c.craftLevel, 85); }},
+        {"craftLevel", Value(int32_t{-7}), [](Char& c, GameRun&) { EXPECT_EQ(c.craftLevel, 5); }},
         {"pullval", Value(int32_t{9}), [](Char& c, GameRun&) { EXPECT_EQ(c.stmgr->pullval, 3); }},
         {"pullval", Value(int32_t{0}), [](Char& c, GameRun&) { EXPECT_EQ(c.stmgr->pullval, 1); }},
         {"restval", Value("x"), [](Char& c, GameRun&) { EXPECT_EQ(c.stmgr->restval, 0.25); }},
+        {"restval", Value(0.4), [](Char& c, GameRun&) { EXPECT_EQ(c.stmgr->restval, 0.4); }},
+        {"restval", Value(7.0), [](Char& c, GameRun&) { EXPECT_EQ(c.stmgr->restval, 1); }},
+        {"restval", Value(-0.5), [](Char& c, GameRun&) { EXPECT_EQ(c.stmgr->restval, 0); }},
         {"waitval", Value(INFINITY), [](Char& c, GameRun&) { EXPECT_EQ(c.stmgr->waitval, 0); }},
+        {"waitval", Value(150.0), [](Char& c, GameRun&) { EXPECT_EQ(c.stmgr->waitval, 150); }},
+        {"waitval", Value(1e12), [](Char& c, GameRun&) { EXPECT_EQ(c.stmgr->waitval, 300); }},
+        {"waitval", Value(-3.0), [](Char& c, GameRun&) { EXPECT_EQ(c.stmgr->waitval, 0); }},
         {"hReset", Value("soon"), [](Char& c, GameRun&) { EXPECT_FALSE(c.hReset); }},
         {"hReset", Value(Date{1e12}), [](Char& c, GameRun&) { EXPECT_EQ(c.hReset, Date{1e12}); }},
         {"mute", Value("yes"), [](Char&, GameRun& r) { EXPECT_FALSE(r.game.smgr->mute); }},
@@ -128,6 +137,33 @@ TEST_F(Saved, EveryValueIsCheckedAsItIsRead) {
         ASSERT_TRUE(again);
         EXPECT_EQ(again->get("ver"), Value(int32_t{7}));
         EXPECT_EQ(keysOf(*again).size(), keysOf(base).size() + (again->has("BE") ? 1 : 0));
+    }
+}
+
+TEST_F(Saved, RaidExperienceIsReadWithinItsRaidLevelAndNeverOverflows) {
+    // Below the highest raid level the experience stays under that level's need; at the highest it keeps
+    // growing, up to the limit of its 32 bits.
+    struct Case { int32_t level, exp, read, afterBoss, levelAfter; } cases[] = {
+        {1, 2, 2, 9, 2},
+        {1, INT32_MAX, 2, 9, 2},
+        {5, 1000, 44, 9, 6},
+        {3, -40, 0, 10, 3},
+        {10, 5000, 5000, 5010, 10},
+        {10, INT32_MAX, INT32_MAX, INT32_MAX, 10},
+        {10, INT32_MIN, 0, 10, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.level) + "/" + std::to_string(c.exp));
+        Record r = deepCopy(base);
+        r.set("raidLevel", Value(c.level));
+        r.set("raidExp", Value(c.exp));
+        auto run = load(r);
+        ASSERT_TRUE(run->inPlay());
+        RaidMgr& raid = *run->game.player->rmgr;
+        EXPECT_EQ(raid.raidExp, c.read);
+        raid.AddExp(10);  // the last boss
+        EXPECT_EQ(raid.raidExp, c.afterBoss);
+        EXPECT_EQ(raid.raidLevel, c.levelAfter);
     }
 }
 

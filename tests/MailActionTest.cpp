@@ -1,12 +1,17 @@
-// The mailbox's item actions: taking the item lying in it, and sending an inventory item by mail.
+// The mailbox's item actions: taking the item lying in it, sending an inventory item by mail, and mail that
+// cannot be read.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <memory>
 #include <string>
 
+#include "GameFixture.h"
 #include "SteerFixture.h"
 #include "character/Item.h"
 #include "character/ItemMgr.h"
+#include "character/StateMgr.h"
+#include "platform/SqliteStore.h"
 #include "platform/Store.h"
 
 using namespace tv;
@@ -147,6 +152,35 @@ TEST_F(MailActions, SendingSwapsWithTheMailboxItemEvenWhenFull) {
     EXPECT_EQ(o.record()->get("type"), Value("sword"));
 }
 
+TEST_F(MailActions, OnlyASendReplacesMailThatCannotBeRead) {
+    auto r = std::make_shared<Record>();
+    r->set("type", "a thing of the future");
+    r->set("level", 10);
+    r->set("rarity", 1);
+    r->set("count", 1);
+    const Value unreadable(r);
+    {
+        auto s = p.stores().open("mail");
+        s->data().set("o", unreadable);
+        s->flush();
+        s->close();
+    }
+    // Opened and closed, again and again: the record stays.
+    for (int k = 0; k < 2; ++k) {
+        st().Mail();
+        EXPECT_FALSE(mailed());
+        st().MailDone();
+        EXPECT_EQ(stored(), unreadable);
+    }
+    auto sword = carry("sword", 12, 3);
+    st().Mail();
+    click(sword);
+    EXPECT_FALSE(carried(sword));
+    Value o = stored();
+    ASSERT_TRUE(o.isRecord());
+    EXPECT_EQ(o.record()->get("type"), Value("sword"));
+}
+
 TEST_F(MailActions, OnlyCarriedEquipmentCanBeSent) {
     auto worn = carry("sword", 1, 1);
     worn->Equip(true);
@@ -169,3 +203,56 @@ TEST_F(MailActions, OnlyCarriedEquipmentCanBeSent) {
 }
 
 }  // namespace
+
+// The mail store's bytes on disk cannot be decoded at all: the mailbox shows empty, and those bytes stay where
+// they are until a send replaces them.
+TEST(MailStore, UndecodableBytesStayUntilASendReplacesThem) {
+    using namespace tv::testing;
+    TempFolder dir;
+    const std::string db = dir.file("saves.db");
+    {
+        SqliteStoreProvider stores(db);
+        GameRun run(stores);
+        run.create(1, "Postman");
+        ASSERT_TRUE(run.inPlay());
+    }
+    auto raw = [&](const std::string& sql) {
+        sqlite3* h = nullptr;
+        sqlite3_open(db.c_str(), &h);
+        std::string out;
+        sqlite3_exec(
+            h, sql.c_str(),
+            [](void* o, int, char** v, char**) {
+                *static_cast<std::string*>(o) = v[0] ? v[0] : "";
+                return 0;
+            },
+            &out, nullptr);
+        sqlite3_close(h);
+        return out;
+    };
+    raw("INSERT OR REPLACE INTO stores(name, data) VALUES('mail', x'DEADBEEF')");
+    const std::string mailBytes = "SELECT hex(data) FROM stores WHERE name = 'mail'";
+    {
+        SqliteStoreProvider stores(db);
+        GameRun run(stores);
+        run.select(1);
+        ASSERT_TRUE(run.inPlay());
+        StateMgr& st = *run.game.player->stmgr;
+        st.Mail();
+        EXPECT_FALSE(run.game.mailPanel->prop<std::shared_ptr<Item>>("mail"));
+        st.MailDone();
+        EXPECT_EQ(raw(mailBytes), "DEADBEEF");
+
+        auto sword = std::make_shared<Item>(run.game);
+        ASSERT_TRUE(sword->Init("sword", 1, 1));
+        sword->Activate(*run.game.player);
+        run.game.player->imgr->AddItem(sword);
+        run.game.player->imgr->UpdateItemDisplay();
+        st.Mail();
+        run.game.player->imgr->ItemClick(sword);
+        auto mail = stores.open("mail");
+        Value o = mail->data().get("o");
+        ASSERT_TRUE(o.isRecord());
+        EXPECT_EQ(o.record()->get("type"), Value("sword"));
+    }
+}

@@ -262,3 +262,32 @@ TEST(Ascension, SlotMarkedInNamesStoreAndStoreClosed) {
         EXPECT_EQ(*mark, 1);
     }
 }
+
+TEST_F(Started, ABurstEndedByAFailingTickCountsItsTimeOnce) {
+    struct FailingChar : CountingChar {
+        using CountingChar::CountingChar;
+        void Update() override {
+            if (++ticks == 3) throw std::runtime_error("the tick broke");
+        }
+    };
+    auto c = std::make_shared<FailingChar>(game);
+    game.player = c;
+    p.clk.ms = 1000;
+    game.Init();
+    p.frameAt(1500);  // ten ticks due; the third fails and ends the burst
+    EXPECT_EQ(c->ticks, 3);
+    EXPECT_TRUE(p.logged("the tick broke"));
+    EXPECT_DOUBLE_EQ(game.missed, 0);
+    p.frameAt(1500);
+    EXPECT_EQ(c->ticks, 3);
+    p.frameAt(1549);
+    EXPECT_EQ(c->ticks, 3);
+    p.frameAt(1550);
+    EXPECT_EQ(c->ticks, 4);
+}
+
+TEST_F(Started, TheFrameCountOutlastsThirtyTwoBits) {
+    game.frames = INT32_MAX;
+    p.frames(2);
+    EXPECT_EQ(game.frames, int64_t{INT32_MAX} + 2);
+}

@@ -467,6 +467,7 @@ TEST_F(Panels, AMailRecordThatCannotBeAnItemShowsAnEmptyMailbox) {
         st().Mail();
         EXPECT_EQ(mailed(game), nullptr) << "case " << k;
         st().MailDone();
+        EXPECT_EQ(stored(), v) << "case " << k << ": what could not be read is kept";
         ++k;
     }
     // A stack of no items reads as one.

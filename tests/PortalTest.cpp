@@ -157,6 +157,20 @@ TEST(DesktopPortalLoader, NeverRunsWhatItFetchesWhateverTheReply) {
     }
 }
 
+TEST(DesktopPortalLoader, LogsItsAddressWithoutUserOrPassword) {
+    HeadlessPlatform p;
+    HttpPortalLoader loader(p.requests);
+    loader.load("http://user:secret@127.0.0.1/client", [](const PortalLoad&) {});
+    loader.load("https://user:secret@127.0.0.1/client", [](const PortalLoad&) {});
+    ASSERT_EQ(p.requests.fetches.size(), 1u);
+    EXPECT_EQ(p.requests.fetches[0].url, "https://user:secret@127.0.0.1/client");  // sent as given
+    p.requests.fetches[0].done(FetchResult{false, 0, false, "", "Couldn't connect"});
+    EXPECT_TRUE(p.logged("not https: http%3A%2F%2F127.0.0.1%2Fclient"));
+    EXPECT_TRUE(p.logged("loading https://127.0.0.1/client"));
+    EXPECT_TRUE(p.logged("load failed (Couldn't connect): https://127.0.0.1/client"));
+    EXPECT_FALSE(p.logged("secret"));
+}
+
 TEST(PortalAddressing, HttpsAddressesAndTheirHosts) {
     struct Case {
         const char* url;

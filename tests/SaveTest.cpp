@@ -306,3 +306,30 @@ TEST_F(InPlay, FailuresAreLoggedClearTheFlagAndLoseNothingElse) {
         g.player->cash = 0;
     }
 }
+
+TEST_F(InPlay, TheSaveNoticeTellsWhichPartOfAManualSaveFailed) {
+    struct Case {
+        const char* what;
+        std::set<std::string> failFlush, failOpen;
+        const char *title, *info;
+    } cases[] = {
+        {"backup write fails", {"charb1"}, {}, "Backup Failed", "The backup could not be written."},
+        {"backup cannot open", {}, {"charb1"}, "Backup Failed", "The backup could not be written."},
+        {"slot cannot open", {}, {"char1"}, "Save Failed", "Your character was not saved."},
+        {"slot write fails", {"char1"}, {}, "Save Failed", "Your character was not saved."},
+        {"slot and backup fail", {"char1", "charb1"}, {}, "Save Failed", "Your character was not saved."},
+        // The drawn texts come back with the first save that works.
+        {"nothing fails", {}, {}, "Game Saved", "Your character has been saved."},
+    };
+    Main& g = game();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        stores.failFlush = c.failFlush;
+        stores.failOpen = c.failOpen;
+        g.Save(false, true);
+        EXPECT_EQ(g.savePanel->x, 390);
+        EXPECT_EQ(g.savePanel->at("titletb").text, c.title);
+        EXPECT_EQ(g.savePanel->at("infotb").text, c.info);
+        g.player->stmgr->SaveDone();
+    }
+}

@@ -583,6 +583,34 @@ TEST_F(Craft, LevelEightyFiveLeatherAndPlate) {
     EXPECT_EQ(ore->count, 64);
 }
 
+TEST_F(Craft, TheAwardThatCompletesTheCatalogueSavesTheArmourWithWhatItCost) {
+    player().level = 85;
+    player().craftLevel = 84;
+    // Every achievement done but this craft's and the final meta, which its award brings with a save.
+    game.amgr->Init();
+    auto flags = tv::makeArray(tv::Array(108, tv::Value(true)));
+    for (std::size_t i = 0; i < game.amgr->achs.size(); ++i)
+        if (game.amgr->achs[i]->desc == "Craft a level 85 item" || i == 107) (*flags)[i] = tv::Value(false);
+    game.amgr->LoadAchs(tv::Value(flags));
+    auto leather = carry("Savage Leather", 84, 0, 70);
+    auto vest = craftOffer("leather armor", 85);
+    click(vest);
+    ASSERT_TRUE(earned("Complete all other achievements"));
+    auto store = p.store.flushed("char1");
+    ASSERT_TRUE(store && store->get("char").isRecord());
+    auto saved = store->get("char").record();
+    EXPECT_EQ(saved->get("craftLevel"), tv::Value(int32_t{85}));
+    int32_t leatherLeft = -1;
+    bool armour = false;
+    for (const auto& v : *saved->get("cItems").array()) {
+        const auto& r = *v.record();
+        if (r.get("type") == tv::Value("Savage Leather")) leatherLeft = *r.get("count").asInt();
+        armour = armour || (r.get("type") == tv::Value("leather armor") && r.get("level") == tv::Value(int32_t{85}));
+    }
+    EXPECT_EQ(leatherLeft, 5);
+    EXPECT_TRUE(armour);
+}
+
 }  // namespace
 
 namespace {

@@ -9,6 +9,7 @@
 #include "character/StateMgr.h"
 #include "platform/SqliteStore.h"
 #include "shell/SoundMgr.h"
+#include "world/AchMgr.h"
 #include "world/Zone.h"
 
 using namespace tv;
@@ -359,4 +360,110 @@ TEST(Slots, LoadingAnAscendedCharacterMarksTheSlotAndLeavesTheNamesAlone) {
     EXPECT_EQ(names->get("name6"), Value("Ascended"));
     EXPECT_EQ(run.game.names, nullptr);  // closed by the ascension, so the load's save left it alone
     EXPECT_FALSE(run.game.loading);
+}
+
+TEST(Slots, AnAscendedCharacterLoadsAndKeepsItsRecordWhileTheNamesCannotBeWritten) {
+    // All flags set ascends in the reading of the flags; all but the final meta ascends at the load's
+    // first award call.
+    struct Case { const char* what; std::size_t done; } cases[] = {{"every flag", 108},
+                                                                  {"all but the final meta", 107}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        FaultyStores stores;
+        {
+            GameRun run(stores);
+            run.create(6, "Ascended");
+        }
+        {
+            auto h = stores.inner.open("char6");
+            auto flags = makeArray(Array(108, Value(false)));
+            for (std::size_t i = 0; i < c.done; ++i) (*flags)[i] = Value(true);
+            h->data().get("char").record()->set("achs", Value(flags));
+            h->flush();
+        }
+        GameRun run(stores);
+        stores.failFlush = {"names"};
+        run.select(6);
+        ASSERT_TRUE(run.inPlay());
+        EXPECT_FALSE(run.game.loading);
+        EXPECT_TRUE(run.p.logged("disk full writing names"));
+        EXPECT_EQ(run.game.asc, 1);
+        auto rec = storedRecord(stores, "char6");
+        ASSERT_TRUE(rec);
+        EXPECT_EQ(rec->get("mname"), Value("Ascended"));
+        EXPECT_FALSE(stores.inner.flushed("char6.damaged")) << "a readable record is not put aside";
+        // The names store stays open, so the first save once it can be written again records the ascension.
+        stores.failFlush.clear();
+        run.game.Save();
+        auto names = stores.inner.flushed("names");
+        ASSERT_TRUE(names && names->get("ascs").isArray());
+        EXPECT_EQ((*names->get("ascs").array())[6], Value(int32_t{1}));
+        EXPECT_EQ(names->get("name6"), Value("Ascended"));
+    }
+}
+
+namespace {
+
+// Awards on one tick of the burst; every other tick does nothing.
+struct AwardingChar : Char {
+    using Char::Char;
+    long ticks = 0;
+    void Update() override {
+        if (++ticks == 2) mgr.amgr->AddAch("Explore Goldshire");
+    }
+};
+
+}  // namespace
+
+TEST(Slots, TheLastAwardInsideABurstWhileTheNamesCannotBeWrittenLetsTheBurstRunOn) {
+    FaultyStores stores;
+    GameRun run(stores);
+    run.create(1, "Climber");
+    ASSERT_TRUE(run.inPlay());
+    Main& g = run.game;
+    // The same character, loaded again as one that awards.
+    auto c = std::make_shared<AwardingChar>("", "", "", "", g, true);
+    g.player = c;
+    g.loading = true;
+    c->Load(*storedRecord(stores, "char1"));
+    g.loading = false;
+    // The catalogue read again with every flag but the final meta's: the next award brings it.
+    g.amgr->Init();
+    auto flags = makeArray(Array(108, Value(true)));
+    (*flags)[107] = Value(false);
+    g.amgr->LoadAchs(Value(flags));
+    stores.failFlush = {"names"};
+    const double t = run.p.clk.ms;
+    run.p.frameAt(t + 500);
+    EXPECT_EQ(c->ticks, 10) << "the failing write does not end the burst";
+    EXPECT_TRUE(g.amgr->Find("Complete all other achievements")->done);
+    EXPECT_EQ(g.asc, 1);
+    EXPECT_TRUE(run.p.logged("disk full writing names"));
+    EXPECT_EQ((*storedRecord(stores, "char1")->get("achs").array())[107], Value(true)) << "the award's save";
+    run.p.frameAt(t + 500);  // no time has passed: no tick runs
+    EXPECT_EQ(c->ticks, 10);
+    run.p.frameAt(t + 550);
+    EXPECT_EQ(c->ticks, 11);
+}
+
+TEST_F(TwoSlots, AStoreThatCannotBeOpenedIsNeitherRestoredNorStartedAgain) {
+    // Slot 1 has a backup that could be restored, slot 2 none that could stop a new game.
+    for (int n : {1, 2}) {
+        SCOPED_TRACE(n);
+        const std::string name = "char" + std::to_string(n);
+        auto before = storedRecord(stores, name);
+        ASSERT_TRUE(before);
+        stores.failOpen = {name};
+        run->select(n);
+        EXPECT_FALSE(game().player);
+        EXPECT_FALSE(game().loading);
+        EXPECT_TRUE(run->showing("loadScreen"));
+        EXPECT_FALSE(run->showing("restoreScreen"));
+        EXPECT_FALSE(run->showing("characterScreen"));
+        stores.failOpen.clear();
+        EXPECT_EQ(*storedRecord(stores, name), *before);
+    }
+    run->select(2);
+    ASSERT_TRUE(run->inPlay());
+    EXPECT_EQ(game().player->mname, "Two");
 }

@@ -1,5 +1,6 @@
 #include "character/Char.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 
@@ -917,7 +918,8 @@ void Char::Load(const Record& rec) {
 
     played = 99.0 * 24 * 60 * 60;
     r.real("played", played);
-    r.whole("craftLevel", craftLevel);
+    // A crafting level starts at 5 and rises only while below the character's level, at most 85.
+    if (int32_t v; r.whole("craftLevel", v)) craftLevel = clampTo(v, 5, 85);
     extrainventory = clampTo(r.wholeOr0("extrainventory"), 0, 6);
     mountlevel = clampTo(r.wholeOr0("mountlevel"), 0, 4);
     cash = r.wholeOr0("cash");
@@ -926,7 +928,12 @@ void Char::Load(const Record& rec) {
     hPos = clampTo(r.wholeOr0("hPos"), 0, 11);
     rmgr->iraid = hPos;
     if (int32_t v; r.whole("raidLevel", v)) rmgr->raidLevel = clampTo(v, 1, 10);
-    r.whole("raidExp", rmgr->raidExp);
+    // Raid experience stays below the next raid level's need; only at the highest level does it keep growing.
+    if (int32_t v; r.whole("raidExp", v)) {
+        const int32_t most =
+            rmgr->raidLevel < 10 ? rmgr->expVals[static_cast<std::size_t>(rmgr->raidLevel)] - 1 : INT32_MAX;
+        rmgr->raidExp = clampTo(v, 0, most);
+    }
     hBadges = 0;
     r.real("hBadges2", hBadges);
 
@@ -996,8 +1003,10 @@ void Char::Load(const Record& rec) {
             if (const bool* b = a[i].asBool()) stmgr->lootval[i] = *b;
     }
     if (int32_t v; r.whole("pullval", v)) stmgr->pullval = clampTo(v, 1, 3);
-    r.real("restval", stmgr->restval);
-    r.real("waitval", stmgr->waitval);
+    // The settings sliders' ranges: the rest threshold is a share of the hit points; the wait is half the
+    // height of a press on its slider, and no press on the stage lies lower than the stage is high.
+    if (double v; r.real("restval", v)) stmgr->restval = std::clamp(v, 0.0, 1.0);
+    if (double v; r.real("waitval", v)) stmgr->waitval = std::clamp(v, 0.0, Stage::Height / 2);
 }
 
 void Char::Win(Unit& beaten) {

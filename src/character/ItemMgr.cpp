@@ -568,7 +568,6 @@ void ItemMgr::craftArmour(const std::shared_ptr<Item>& offer) {
     const double L = offer->level;
     const int32_t amount = toInt(std::floor(L / 10) * 8 + std::fmod(L, 10) - 4);
     if (!useMaterial(*material, amount)) return;
-    if (offer->level >= 85 && mgr.amgr) mgr.amgr->AddAch("Craft a level 85 item");
     detach(offer->img);
     offer->craft = false;
     if (DisplayPtr panel = mgr.armorPanel)
@@ -580,6 +579,9 @@ void ItemMgr::craftArmour(const std::shared_ptr<Item>& offer) {
     ++itemCount;
     UpdateItemDisplay();
     if (char_.craftLevel < char_.level) ++char_.craftLevel;
+    // Awarded once the armour is carried: when this award completes the last achievement, the save inside
+    // it holds the spent materials and the armour together.
+    if (offer->level >= 85 && mgr.amgr) mgr.amgr->AddAch("Craft a level 85 item");
     // New offers: the crafting panel closes and opens again.
     if (char_.stmgr) char_.stmgr->ArmorDone();
     mgr.Armor();

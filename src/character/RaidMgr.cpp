@@ -151,7 +151,7 @@ void RaidMgr::RemoveRaidPanel() {
 }
 
 void RaidMgr::AddExp(int32_t n) {
-    raidExp += n;
+    raidExp = addSat(raidExp, n);  // at the highest level it grows without end
     if (raidLevel >= 1 && raidLevel <= 9 && raidExp >= expVals[static_cast<std::size_t>(raidLevel)]) {
         raidExp -= expVals[static_cast<std::size_t>(raidLevel)];
         raidLevel += 1;

@@ -1117,7 +1117,9 @@ void StateMgr::Mail() {
             }
         }
     }
-    store->flush();
+    // Something there that made no item, or bytes the store could not decode: kept for a send to replace.
+    mailKept_ = store->damaged() || (!o.isNone() && !(panel && panel->prop<ItemPtr>("mail")));
+    if (!store->damaged()) store->flush();
     store->close();
 }
 
@@ -1137,10 +1139,12 @@ void StateMgr::MailDone(const PointerEvent&) {
         rec->set("rarity", held->rarity);
         rec->set("count", held->count);
         store->data().set("o", Value(rec));
-    } else {
+        mailKept_ = false;
+    } else if (!mailKept_) {
         store->data().erase("o");
     }
-    store->flush();
+    // Mail that could not be read is written over by a send only.
+    if (!mailKept_) store->flush();
     store->close();
     mgr.Save();
 }
@@ -1156,8 +1160,9 @@ bool StateMgr::CheckMailExists() {
         if (ItemPtr* it = panel->prop<ItemPtr>("mail"); it && *it) removeFromParent((*it)->img);
         panel->props.erase("mail");
     }
-    store->data().erase("o");
-    store->flush();
+    // Only an empty entry goes: a value the mailbox cannot read stays for a send to replace.
+    if (store->data().get("o").isNone()) store->data().erase("o");
+    if (!store->damaged()) store->flush();
     store->close();
     mgr.Save();
     return false;

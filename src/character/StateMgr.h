@@ -200,6 +200,9 @@ private:
     // The overlay's controls the tick writes, found once.
     DisplayPtr hb_, damtb_, modePanel_;
     std::string text_;  // reused for the texts written every tick, so that writing them allocates nothing
+    // The mail store held something the mailbox could not read when it opened: it stays as it is until a
+    // send replaces it.
+    bool mailKept_ = false;
 };
 
 }  // namespace tv

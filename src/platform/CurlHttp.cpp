@@ -159,9 +159,10 @@ struct CurlHttp::Impl {
             }
             outcomes.emplace_back(std::move(r.done), std::move(out));
         } else if (result != CURLE_OK) {
-            debugLog("HTTP GET failed: " + std::string(curl_easy_strerror(result)) + detail + ": " + r.url);
+            debugLog("HTTP GET failed: " + std::string(curl_easy_strerror(result)) + detail + ": " +
+                     withoutCredentials(r.url));
         } else if (status >= 400) {
-            debugLog("HTTP GET answered " + std::to_string(status) + ": " + r.url);
+            debugLog("HTTP GET answered " + std::to_string(status) + ": " + withoutCredentials(r.url));
         }
         curl_multi_remove_handle(multi, easy);
         curl_easy_cleanup(easy);
@@ -188,7 +189,7 @@ CurlHttp::~CurlHttp() {
 
 void CurlHttp::get(const std::string& url) {
     std::string why = impl_->start(url, impl_->limits.connectTimeoutMs, impl_->limits.totalTimeoutMs, nullptr, 0);
-    if (!why.empty()) debugLog("HTTP GET dropped, " + why + ": " + url);
+    if (!why.empty()) debugLog("HTTP GET dropped, " + why + ": " + withoutCredentials(url));
 }
 
 void CurlHttp::fetch(const std::string& url, const FetchLimits& limits, std::function<void(FetchResult)> done) {

@@ -28,7 +28,7 @@ std::string withoutTrailingSlashes(std::string s) {
 std::optional<std::string> checkedBase(const std::string& url, const char* from) {
     if (isHttpBase(url)) return withoutTrailingSlashes(url);
     debugLog(std::string("Leaderboard address from ") + from + " is not an http(s) address, ignored: " +
-             percentEncode(url));
+             percentEncode(withoutCredentials(url)));
     return std::nullopt;
 }
 
@@ -60,6 +60,15 @@ std::string buildQuery(const std::vector<std::pair<std::string, std::string>>& p
         q += percentEncode(v);
     }
     return q;
+}
+
+std::string withoutCredentials(const std::string& url) {
+    std::size_t sep = url.find("://");
+    std::size_t from = sep == std::string::npos ? 0 : sep + 3;
+    std::string authority = url.substr(from, url.find_first_of("/?#", from) - from);
+    std::size_t at = authority.rfind('@');
+    if (at == std::string::npos) return url;
+    return url.substr(0, from) + url.substr(from + at + 1);
 }
 
 bool isHttpBase(const std::string& url) {

@@ -45,6 +45,10 @@ std::string percentEncode(const std::string& utf8);
 // "k1=v1&k2=v2" in the given order, each key and value percent-encoded.
 std::string buildQuery(const std::vector<std::pair<std::string, std::string>>& pairs);
 
+// The address as the debug log may show it: a user and password before the host are left out
+// ("https://user:pw@host/p" gives "https://host/p"); the rest stays as it is.
+std::string withoutCredentials(const std::string& url);
+
 // Whether `url` can serve as a base address: http:// or https://, a host, printable ASCII without blanks, no
 // query and no fragment (a path is appended to it).
 bool isHttpBase(const std::string& url);

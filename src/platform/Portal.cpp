@@ -17,7 +17,7 @@ std::string lower(std::string s) {
 std::optional<std::string> checked(const std::string& url, const char* from) {
     if (isHttpsAddress(url)) return url;
     debugLog(std::string("Portal client address from ") + from + " is not an https address, ignored: " +
-             percentEncode(url));
+             percentEncode(withoutCredentials(url)));
     return std::nullopt;
 }
 
@@ -72,12 +72,13 @@ void HttpPortalLoader::allowDomain(const std::string& domain) {
 }
 
 void HttpPortalLoader::load(const std::string& url, std::function<void(const PortalLoad&)>) {
+    const std::string shown = withoutCredentials(url);
     if (!isHttpsAddress(url)) {
-        debugLog("Portal client: not loaded, the address is not https: " + percentEncode(url));
+        debugLog("Portal client: not loaded, the address is not https: " + percentEncode(shown));
         return;
     }
-    debugLog("Portal client: loading " + url);
-    http_.fetch(url, limits_, [url](FetchResult r) {
+    debugLog("Portal client: loading " + shown);
+    http_.fetch(url, limits_, [url = shown](FetchResult r) {
         if (!r.ok) {
             debugLog("Portal client: load failed (" + r.error + "): " + url);
         } else if (r.status < 200 || r.status >= 300) {

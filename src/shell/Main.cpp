@@ -168,11 +168,13 @@ void Main::Update() {
         // A real floor: a clock set back gives a negative count and leaves 0 <= missed < 50.
         double n = std::floor(missed / 50);
         int64_t runs = n > static_cast<double>(MaxCatchUp) ? MaxCatchUp : (n > 0 ? static_cast<int64_t>(n) : 0);
+        // The account is settled before the burst: a tick that fails and ends the burst early must not
+        // leave this frame's time to be counted again by the next one.
+        missed = missed - 50 * n;
+        lastWake = now;
         // Hold the character for the burst: nothing inside a tick may drop it mid-call.
         std::shared_ptr<Char> p = player;
         for (int64_t i = 0; i < runs; ++i) p->Update();
-        missed = missed - 50 * n;
-        lastWake = now;
     }
 
     focusHome();
@@ -429,6 +431,9 @@ void Main::Loadgame() {
         abandonStart();
         charStores[slot] = nullptr;
         loading = false;
+        // Only a value that is there and is no record is the record's own fault. A record that was read, or
+        // a store that could not even be opened, stays as it is, and so does the slot screen.
+        if (stored.isNone() || stored.isRecord()) return;
         try {
             unreadableSlot(stored);
         } catch (...) {
@@ -515,11 +520,36 @@ std::shared_ptr<Record> Main::BuildRecord() {
     return rec;
 }
 
+namespace {
+
+// The save notice tells how a manual save went. Its drawn texts say that it went well: they are kept on the
+// notice before a failure first replaces them, and come back with the next manual save that works.
+void tellSaveOutcome(DisplayObject& notice, bool slotSaved, bool backupSaved) {
+    DisplayObject& title = notice.at("titletb");
+    DisplayObject& info = notice.at("infotb");
+    if (!notice.prop<std::string>("savedTitle")) {
+        notice.props["savedTitle"] = title.text;
+        notice.props["savedInfo"] = info.text;
+    }
+    if (!slotSaved) {
+        title.text = "Save Failed";
+        info.text = "Your character was not saved.";
+    } else if (!backupSaved) {
+        title.text = "Backup Failed";
+        info.text = "The backup could not be written.";
+    } else {
+        title.text = *notice.prop<std::string>("savedTitle");
+        info.text = *notice.prop<std::string>("savedInfo");
+    }
+}
+
+}  // namespace
+
 void Main::Save(bool level, bool manual) {
     if (loading && !level) return;
     loading = true;
     std::shared_ptr<Record> rec;
-    bool slotSaved = false;
+    bool slotSaved = false, backupSaved = false;
     try {
         if (slot < 1 || slot > 10) throw std::runtime_error("no slot chosen");
         rec = BuildRecord();
@@ -560,17 +590,21 @@ void Main::Save(bool level, bool manual) {
             b->data().set("char", Value(rec));
             b->flush();
             b->close();
+            backupSaved = true;
         } catch (const std::exception& e) {
             debugLog(std::string("Save process Error:") + e.what());
         } catch (...) {
             debugLog("Save process Error:unknown failure");
         }
     }
-    if (manual && slotSaved) {
+    // A manual save shows its notice whether or not it went through: the player who asked for it learns
+    // which part failed.
+    if (manual && rec) {
         try {
             player->stmgr->SettingsDone();
             player->stmgr->TalentsDone();
             player->stmgr->SaveDone();
+            if (savePanel) tellSaveOutcome(*savePanel, slotSaved, backupSaved);
             if (savePanel && savePanel->x > 800) savePanel->x -= 1000;
         } catch (const std::exception& e) {
             debugLog(e.what());
@@ -584,7 +618,6 @@ void Main::Save(bool level, bool manual) {
 }
 
 void Main::SaveAchComplete() {
-    if (!names) names = platform.stores().open("names");
     if (ascs) {
         if (ascs->size() == 8) ascs->insert(ascs->end(), 3, Value(int32_t{0}));
         if (slot >= 0) {
@@ -600,10 +633,18 @@ void Main::SaveAchComplete() {
         double v;
         if ((*ascs)[i].number(v) && v == 1) ++asc;
     }
-    names->data().set("ascs", Value(ascs));
-    names->flush();
-    names->close();
-    names = nullptr;
+    // A failing names store costs the game nothing but this write: the slot stays ascended for the run, and
+    // a store whose flush failed stays open, so the next save writes the flags again with the name.
+    try {
+        if (!names) names = platform.stores().open("names");
+        names->data().set("ascs", Value(ascs));
+        names->flush();
+        names->close();
+        names = nullptr;
+    } catch (...) {
+        debugLog(failure());
+        debugLog("GOT THE SAVE ERROR");
+    }
 }
 
 void Main::Shout() {

@@ -50,7 +50,7 @@ public:
     std::shared_ptr<Char> player;
     int32_t slot = 0;
     bool loading = false;
-    int32_t frames = 0;
+    int64_t frames = 0;  // at 60 a second, 32 bits would run out after some 400 days
     double lastWake = 0;
     double missed = 0;
     int32_t masterVer = 0;

@@ -157,6 +157,7 @@ void AchMgr::Init() {
     // Built once per run; a second build starts over rather than doubling the save array.
     achs.clear();
     byDesc_.clear();
+    achPoints = 0;
     for (const Entry& e : Catalogue) {
         auto a = std::make_unique<Achievement>(mgr);
         a->aname = e.aname;
