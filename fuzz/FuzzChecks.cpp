@@ -96,8 +96,9 @@ std::string StoreRecordCheck::operator()(std::string_view bytes) {
         game.player = c;
         c->Load(rec);
         game.loading = false;
+        const int flushes = p_->store.flushCount;
         game.Save();
-        if (!p_->store.flushed("char1")) fault = "the save after the load wrote nothing";
+        if (p_->store.flushCount == flushes) fault = "the save after the load wrote nothing";
     } catch (const std::exception& e) {
         fault = std::string("the load threw: ") + e.what();
     }
