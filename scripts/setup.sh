@@ -4,7 +4,7 @@
 set -euo pipefail
 pkgs=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
       libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
-      fonts-dejavu-core xvfb xauth desktop-file-utils xdotool
+      fonts-dejavu-core xvfb xauth desktop-file-utils xdotool xclip
       clang libclang-rt-dev llvm)  # the fuzz targets: clang, its libFuzzer and sanitizer runtimes, the symbolizer
 missing=()
 for p in "${pkgs[@]}"; do

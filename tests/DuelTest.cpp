@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "GameFixture.h"
 #include "PlayFixture.h"
 #include "character/Duel.h"
 #include "character/StateMgr.h"
@@ -319,3 +320,119 @@ TEST_F(Duels, ClosingTheWindowsClosesTheDuelDialog) {
 }
 
 }  // namespace
+
+// ---- A duel between two of the player's own characters, as a player fights it: the pointer on the controls,
+// the keys, the clipboard between two runs of the game.
+
+namespace {
+
+using tv::testing::GameRun;
+
+// The pointer on the middle of a control, found through hit testing as in the window.
+void click(GameRun& run, const std::string& path) {
+    DisplayObject& o = run.p.at(path);
+    double x, y;
+    o.localToStage(o.look.w / 2, o.look.h / 2, x, y);
+    ASSERT_EQ(run.p.stage().hitTest(x, y), &o) << path << " is not the topmost object under the pointer";
+    run.p.clickAt(x, y);
+}
+
+const std::string Panel = "mainScreen/overlay/duelPanel/";
+
+// The Duel button on the More panel, then the dialog.
+void openDuel(GameRun& run) {
+    click(run, "mainScreen/overlay/actionPanel/moreb");
+    ASSERT_TRUE(run.p.hover("mainScreen/overlay/otherPanel/duelb"));
+    EXPECT_EQ(run.p.at("mainScreen/overlay/motb").text, "Action: Duel\n Enter a duel id to duel, or view your own.");
+    click(run, "mainScreen/overlay/otherPanel/duelb");
+    ASSERT_TRUE(run.game.duel);
+    EXPECT_EQ(run.game.duel->name, "duelPanel");
+    EXPECT_EQ(run.p.at("mainScreen/overlay/otherPanel").x, 1390);  // the dialog takes the More panel's place
+}
+
+}  // namespace
+
+TEST(DuelByHand, CopyOneCharactersIdPasteItIntoAnothersAndFight) {
+    MemoryStoreProvider stores;
+    std::string clipboard;  // the desktop's, which outlives a run of the game
+    int32_t aldaHp = 0;
+    {
+        GameRun run(stores);
+        run.create(1, "Alda\tof Tab", 0, 1);  // a Warrior with a name the plain ID cannot carry
+        ASSERT_TRUE(run.inPlay());
+        aldaHp = run.game.player->hpMax;
+        openDuel(run);
+        const std::string own = run.p.at(Panel + "dtb").text;
+        EXPECT_EQ(own, run.game.player->CreateDuelID());
+        click(run, Panel + "dtb");
+        EXPECT_EQ(run.p.clip.held, own);
+        EXPECT_EQ(run.p.at("mainScreen/overlay/motb").text, StateMgr::DuelCopied);
+        // Ctrl+C copies it too.
+        run.p.clip.held.clear();
+        run.p.keyDown(Key::Control);
+        run.p.keyDown(Key::C);
+        run.p.keyUp(Key::Control);
+        EXPECT_EQ(run.p.clip.held, own);
+        // Pasted back into its own dialog, it is refused.
+        run.p.frames(1);
+        run.p.keyDown(Key::Control);
+        run.p.keyDown(Key::V);
+        run.p.keyUp(Key::Control);
+        EXPECT_EQ(run.p.at(Panel + "edtb").text, own);
+        click(run, Panel + "conb");
+        EXPECT_EQ(run.p.at(Panel + "edtb").text, Duel::Self);
+        clipboard = run.p.clip.held + "\n";  // copied with the line's end, as from a chat
+    }
+
+    GameRun run(stores);
+    run.create(2, "Brann", 0, 1);
+    ASSERT_TRUE(run.inPlay());
+    Char& me = *run.game.player;
+    openDuel(run);
+    DisplayObject& entry = run.p.at(Panel + "edtb");
+    // Typing across frames reaches the entry, wherever the player clicked last.
+    click(run, Panel + "dtb");
+    for (const char* key : {"x", "y", "z"}) {
+        run.p.frames(3);
+        run.p.stage().textTyped(key);
+    }
+    run.p.frames(1);
+    run.p.stage().backspace();
+    EXPECT_EQ(entry.text, "xy");
+    run.p.stage().backspace();
+    run.p.stage().backspace();
+    run.p.clip.held = clipboard;
+    run.p.keyDown(Key::Control);
+    run.p.keyDown(Key::V);
+    run.p.keyUp(Key::Control);
+    EXPECT_EQ(entry.text + "\n", clipboard);
+
+    click(run, Panel + "conb");
+    ASSERT_TRUE(run.game.duel);
+    EXPECT_EQ(run.game.duel->name, "duelConfirm");
+    EXPECT_EQ(run.p.at("mainScreen/overlay/duelConfirm/dwtb").text, "");  // two level-1 characters: fair
+    const int32_t xp = me.xp, need = me.nextlvl, cash = me.cash;
+    click(run, "mainScreen/overlay/duelConfirm/conb");
+    EXPECT_FALSE(run.game.duel);
+    run.p.frames(1);
+    EXPECT_FALSE(run.p.stage().focus());  // with the dialog gone, the focus goes home again
+    std::shared_ptr<Unit> foe = me.tgt.lock();
+    ASSERT_TRUE(foe);
+    EXPECT_EQ(foe->mname, "Alda\tof Tab");
+    EXPECT_EQ(foe->hpMax, aldaHp);
+
+    // Alda strikes first, then the two take turns; every blow of Alda's the weakest, every one of Brann's the
+    // hardest: Brann wins.
+    for (int k = 0; k < 200; ++k) run.p.rnd.script({0.0, 0.999});
+    double t = run.p.clk.ms;
+    for (int k = 0; k < 200 && me.enemies[0]; ++k) run.p.frameAt(t += 1000);
+    EXPECT_FALSE(me.enemies[0]);
+    EXPECT_FALSE(me.dead);
+    EXPECT_EQ(me.dwon, 1);
+    EXPECT_EQ(me.dlost, 0);
+    EXPECT_EQ(me.lastDuel, "Alda\tof Tab");
+    EXPECT_EQ(me.xp, xp + 3 * 10 - need);  // three level-1 kills' worth fills the first level
+    EXPECT_EQ(me.level, 2);
+    EXPECT_EQ(me.cash, cash + 200);
+    EXPECT_FALSE(foe->hpBar->parent());
+}

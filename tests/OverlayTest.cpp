@@ -67,6 +67,7 @@ TEST_F(Steer, EveryFixedTipAndItStaysWhenThePointerLeaves) {
         {"otherPanel/saveb",
          "Action: Save\nManually saves your character's current state and creates a backup save, should your main save "
          "beome corrupt."},
+        {"otherPanel/duelb", "Action: Duel\n Enter a duel id to duel, or view your own."},
     };
     for (const Case& k : cases) {
         ov("motb").text = "";
@@ -77,8 +78,6 @@ TEST_F(Steer, EveryFixedTipAndItStaysWhenThePointerLeaves) {
         EXPECT_EQ(out, std::string(k.control) != "otherPanel/exitb") << k.control;
         EXPECT_EQ(tip(), k.tip);
     }
-    game.DuelOver();
-    EXPECT_EQ(tip(), "Action: Duel\n Enter a duel id to duel, or view your own.");
 }
 
 TEST_F(Steer, SoundButtonFlipsMuteAndItsTipFollows) {

@@ -485,6 +485,43 @@ TEST_F(Raids, ALostFightEndsAndTheSameBossWaits) {
     }
 }
 
+TEST_F(Raids, WhileTheDialogIsOpenTheCharacterStandsStill) {
+    Char& c = raider();
+    c.hp = 1;  // hurt: any mode but Idle would rest first
+    c.stmgr->pullval = 3;
+    rm().iraid = 1;
+    ASSERT_TRUE(open());
+    for (const char* mode : {"grindb", "questb", "instanceb"})
+        EXPECT_TRUE(p.release(std::string("mainScreen/overlay/modePanel/") + mode));
+    EXPECT_EQ(c.stmgr->gameMode, "idle");
+    game.frames = 400;  // a frame on which more enemies may join
+    for (int k = 0; k < 500; ++k) c.Update();
+    EXPECT_EQ(c.stmgr->mstate, "market");
+    EXPECT_EQ(c.hp, 1);
+    EXPECT_FALSE(c.restBar);
+    EXPECT_FALSE(c.enemies[0] || c.enemies[1] || c.enemies[2]);
+
+    // Whatever stood engaged when the fight is confirmed, the boss is fought alone.
+    auto wolf = foe(85, 1), bear = foe(85, 2, 100000, "Bear");
+    p.rnd.script({0, 0, 0, 0, 0, 0, 0, 0, 0});
+    press("confirmb");
+    ASSERT_TRUE(c.enemies[0]);
+    EXPECT_EQ(c.enemies[0]->type, "Anub'Rekhan");
+    EXPECT_FALSE(c.enemies[1]);
+    EXPECT_FALSE(c.enemies[2]);
+    EXPECT_FALSE(wolf->hpBar->parent());
+    EXPECT_FALSE(bear->hpBar->parent());
+    // The modes are free again once the dialog closes, by Confirm as by Cancel.
+    c.stmgr->Grind();
+    EXPECT_EQ(c.stmgr->gameMode, "grind");
+    c.stmgr->ClearEnemies();
+    c.stmgr->Idle();
+    open();
+    press("cancelb");
+    c.stmgr->Quest();
+    EXPECT_EQ(c.stmgr->gameMode, "quest");
+}
+
 TEST_F(Raids, InfoPanelOpensFromTheDialogAndCloses) {
     raider();
     open();

@@ -194,28 +194,60 @@ TEST_F(TwoSlots, DeletingKeepsTheRecordWhenTheNamesCannotBeWritten) {
     EXPECT_FALSE(run->showing("confirmScreen"));
 }
 
-TEST_F(TwoSlots, RestoreCopiesTheBackupIntoTheSlotAndNothingElse) {
-    // Delete slot 1, then restore it: the record is back, the name stays gone.
-    run->p.release("loadScreen/c1d");
-    run->p.release("confirmScreen/d");
-    game().r1();
+TEST_F(TwoSlots, RestoreButtonsShowWhereTheBackupCanBeRead) {
+    damage("charb3", Value("not a record"));
+    stores.failOpen = {"charb4"};
+    run = std::make_unique<GameRun>(stores);  // the slot screen reads the backups as it opens
+    for (int n = 1; n <= 10; ++n) EXPECT_EQ(run->p.at(GameRun::slotPath(n, "r")).visible, n == 1) << n;
+    EXPECT_EQ(run->slotText(2), "Two");  // a backup that cannot be opened costs the screen nothing else
+    stores.failOpen.clear();
+    // The pointer on slot 1's button opens the restore confirmation; its cancel changes nothing.
+    run->p.clickAt(725, 91);
     EXPECT_TRUE(run->showing("restoreScreen"));
-    stores.flushes.clear();
-    run->p.release("restoreScreen/r");
+    run->p.clickAt(480, 342);
     EXPECT_FALSE(run->showing("restoreScreen"));
-    EXPECT_EQ(stores.flushes, std::vector<std::string>{"char1"});
-    ASSERT_TRUE(storedRecord(stores, "char1"));
-    EXPECT_EQ(*storedRecord(stores, "char1"), *storedRecord(stores, "charb1"));
-    EXPECT_EQ(run->slotText(1), "<New>");
-
-    // Slot 2 has no backup: restoring it writes nothing.
-    stores.flushes.clear();
+    EXPECT_TRUE(stores.flushes.empty());
+    // Slot 2 has no backup: a restore there (there is no button for it) writes nothing.
     game().r2();
     run->p.release("restoreScreen/r");
     EXPECT_TRUE(stores.flushes.empty());
-    game().r2();
-    run->p.release("restoreScreen/c");
-    EXPECT_FALSE(run->showing("restoreScreen"));
+    EXPECT_EQ(run->slotText(2), "Two");
+}
+
+TEST_F(TwoSlots, RestoreBringsBackTheBackupWithItsNameDeletedOrNot) {
+    for (bool deleted : {true, false}) {
+        SCOPED_TRACE(deleted ? "deleted" : "played on");
+        run = std::make_unique<GameRun>(stores);
+        if (deleted) {
+            run->p.release("loadScreen/c1d");
+            run->p.release("confirmScreen/d");
+            ASSERT_EQ(run->slotText(1), "<New>");
+        } else {
+            auto later = storedRecord(stores, "char1");
+            later->set("cash", int32_t{999});
+            damage("char1", Value(later));
+        }
+        stores.flushes.clear();
+        run->p.release("loadScreen/c1r");
+        ASSERT_TRUE(run->showing("restoreScreen"));
+        run->p.release("restoreScreen/r");
+        EXPECT_FALSE(run->showing("restoreScreen"));
+        // The record first, then the name with the names store's version.
+        EXPECT_EQ(stores.flushes, (std::vector<std::string>{"char1", "names"}));
+        EXPECT_EQ(*storedRecord(stores, "char1"), *storedRecord(stores, "charb1"));
+        auto names = stores.inner.open("names");
+        EXPECT_EQ(names->data().get("name1"), Value("One"));
+        EXPECT_EQ(names->data().get("ver"), Value(int32_t{7}));
+        names->close();
+        EXPECT_EQ(run->slotText(1), "One");
+        // Choosing the slot loads the backup, and so does the next start.
+        run->select(1);
+        ASSERT_TRUE(run->inPlay());
+        EXPECT_EQ(game().player->mname, "One");
+        EXPECT_EQ(game().player->cash, 111);
+        run = std::make_unique<GameRun>(stores);
+        EXPECT_EQ(run->slotText(1), "One");
+    }
 }
 
 TEST_F(TwoSlots, ANameWithoutARecordStartsANewGameInThatSlot) {

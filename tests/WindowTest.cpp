@@ -25,6 +25,11 @@
 #include <thread>
 #include <vector>
 
+#include "character/Duel.h"
+#include "platform/Headless.h"
+#include "platform/SqliteStore.h"
+#include "platform/Value.h"
+
 extern char** environ;
 
 namespace {
@@ -386,6 +391,114 @@ TEST(Window, RefusesPlainlyWhereItCannotRun) {
         // A plain word, not a library's complaint.
         EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 3) << c.what << ": " << said;
     }
+}
+
+// A duel fought in the real window with the pointer, the keys and the desktop's clipboard: the own ID copied by
+// a click, another character's ID pasted with Ctrl+V, the duel confirmed and won, and the win saved by Exit.
+TEST(Window, ADuelByPointerKeysAndClipboard) {
+    const std::string server = findProgram("Xvfb");
+    for (const char* tool : {"Xvfb", "xdotool", "xclip"})
+        ASSERT_FALSE(findProgram(tool).empty()) << tool << " is missing (scripts/setup.sh installs it)";
+    TempDir tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    VirtualDisplay xvfb(server, tmp.path / "xvfb.log");
+    ASSERT_FALSE(xvfb.name().empty()) << slurp(tmp.path / "xvfb.log");
+    const std::string display = "DISPLAY=" + xvfb.name();
+    std::vector<std::string> add = {"SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + tmp.path.string(), display};
+#ifdef __SANITIZE_ADDRESS__
+    add.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1");
+#endif
+    // Where the controls are on the stage, from the symbol library itself.
+    tv::HeadlessPlatform lib;
+    auto centre = [&](const std::string& symbol, double x, double y, const std::string& path) {
+        tv::DisplayPtr o = lib.make(symbol);
+        o->x = x;
+        o->y = y;
+        tv::DisplayPtr c = o->find(path);
+        double sx = 0, sy = 0;
+        if (c) c->localToStage(c->look.w / 2, c->look.h / 2, sx, sy);
+        o.reset();
+        return std::pair<double, double>{sx, sy};
+    };
+    const auto more = centre("OverlayAsset", 0, 0, "actionPanel/moreb");
+    const auto duel = centre("OtherPanelAsset", 390, 120, "duelb");
+    const auto exitb = centre("OtherPanelAsset", 390, 120, "exitb");
+    const auto own = centre("DuelPanelAsset", 220, 155, "dtb");
+    const auto confirm = centre("DuelPanelAsset", 220, 155, "conb");
+    const auto begin = centre("TitleScreenAsset", 0, 0, "beginb");
+    const auto slot1 = centre("LoadScreenAsset", 0, 0, "c1s");
+    const auto name = centre("CharacterScreenAsset", 0, 0, "nametb");
+    const auto play = centre("CharacterScreenAsset", 0, 0, "playbutton");
+
+    const fs::path db = tmp.path / "saves.db", shot = tmp.path / "title.bmp", out = tmp.path / "out.txt";
+    // The screenshot of a frame after the title shows tells when the game takes the pointer.
+    pid_t pid = spawn({TOLVAREN_EXE, "--db", db.string(), "--leaderboard", "none", "--screenshot", shot.string(),
+                       "--screenshot-frame", "125"},
+                      environment(DisplayVars, add), out);
+    ASSERT_GT(pid, 0);
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!fs::exists(shot) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(fs::exists(shot)) << slurp(out);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    // The tools on the game's display; the window fills the 1024 x 768 screen, the stage scaled by 1.28.
+    auto run = [&](const std::string& cmd) { return std::system((display + " timeout 20 " + cmd).c_str()); };
+    auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
+    auto click = [&](std::pair<double, double> at) {
+        const std::string x = std::to_string(static_cast<int>(at.first * 1.28)),
+                          y = std::to_string(static_cast<int>(at.second * 1.28));
+        EXPECT_EQ(run("xdotool mousemove " + x + " " + y + " sleep 0.1 click 1"), 0);
+        settle();
+    };
+    auto keys = [&](const std::string& k) {
+        EXPECT_EQ(run("xdotool key --clearmodifiers " + k), 0);
+        settle();
+    };
+    ASSERT_EQ(run("xdotool search --sync --name '^Tolvaren$' windowfocus --sync >/dev/null"), 0);
+    click(begin);
+    click(slot1);
+    click(name);
+    keys("BackSpace BackSpace BackSpace BackSpace");
+    EXPECT_EQ(run("xdotool type Wren"), 0);
+    settle();
+    click(play);
+
+    // The own ID, copied by a click, is on the desktop's clipboard.
+    click(more);
+    click(duel);
+    click(own);
+    const fs::path clip = tmp.path / "clip.txt";
+    EXPECT_EQ(run("xclip -selection clipboard -o > " + clip.string()), 0);
+    auto copied = tv::Duel::Parse(slurp(clip));
+    ASSERT_TRUE(copied) << slurp(clip);
+    EXPECT_EQ(copied->name, "Wren");
+    EXPECT_EQ(copied->level, 1);
+
+    // Another character's ID (one hit point, no damage) put there by another program, pasted and fought.
+    std::ofstream(tmp.path / "rival.txt") << tv::Duel::MakeID(1, 0, 1, "Rival\tTab");
+    EXPECT_EQ(run("xclip -selection clipboard -t UTF8_STRING -i " + (tmp.path / "rival.txt").string()), 0);
+    keys("ctrl+v");
+    click(confirm);  // the ID
+    click(confirm);  // the fair duel
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    click(more);
+    click(exitb);  // saves, then ends the game
+    int status = 0;
+    const bool ended = waitFor(pid, 60, status);
+    std::string said = slurp(out);
+    ASSERT_TRUE(ended) << said;
+    ASSERT_TRUE(WIFEXITED(status)) << said;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+
+    tv::SqliteStoreProvider saves(db.string());
+    auto slot = saves.open("char1");
+    tv::Value rec = slot->data().get("char");
+    ASSERT_TRUE(rec.isRecord()) << said;
+    EXPECT_EQ(rec.record()->get("mname"), tv::Value("Wren"));
+    EXPECT_EQ(rec.record()->get("dwon"), tv::Value(int32_t{1})) << said;
+    EXPECT_EQ(rec.record()->get("dlost"), tv::Value(int32_t{0}));
+    EXPECT_EQ(rec.record()->get("lastDuel"), tv::Value("Rival\tTab"));
 }
 
 #endif  // TOLVAREN_EXE

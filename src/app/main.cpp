@@ -211,9 +211,12 @@ private:
         }
     }
 
-    // The keys the game reads: either control key, and the device's back key (no desktop key is one).
+    // The keys the game reads: either control key, C and V (copy and paste with it), and the device's back
+    // key (no desktop key is one).
     static int keyCode(SDL_Keycode k) {
         if (k == SDLK_LCTRL || k == SDLK_RCTRL) return tv::Key::Control;
+        if (k == SDLK_c) return tv::Key::C;
+        if (k == SDLK_v) return tv::Key::V;
         if (k == SDLK_AC_BACK) return tv::Key::Back;
         return 0;
     }

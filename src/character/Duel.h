@@ -6,8 +6,10 @@
 // The check value is the CRC-32 of every field (level, damage field, hit points and the name), written in
 // decimal, so that a changed digit or letter anywhere is caught. Each character of the name is moved forward
 // by an amount that depends on its position, within the printable characters (controls, surrogates and the
-// line and paragraph separators are never produced, so the ID stays on one line and is valid UTF-8). The
-// reader is strict: only text exactly as the writer makes it is accepted.
+// line and paragraph separators are never produced, so the ID stays on one line and is valid UTF-8). A name
+// holding anything else is written with escapes and 2^32 is added to its check value, which marks that form;
+// either way the name comes back byte for byte. The reader is strict: only text exactly as the writer makes
+// it is accepted.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -51,14 +53,14 @@ public:
 
     // What a duel ID holds, when it is exactly what MakeID writes (the check value not yet compared).
     struct Fields {
-        uint32_t check = 0;
+        uint64_t check = 0;
         int32_t level = 0;
         int64_t damage = 0;  // dps x 1000
         int32_t hp = 0;
         std::string name;
     };
     static std::optional<Fields> Parse(const std::string& id);
-    static uint32_t CheckValue(int32_t level, int64_t damage, int32_t hp, const std::string& name);
+    static uint64_t CheckValue(int32_t level, int64_t damage, int32_t hp, const std::string& name);
 };
 
 }  // namespace tv

@@ -172,18 +172,26 @@ void RaidMgr::RaidConfirm(const PointerEvent&) {
     // Whatever the first roll gave, a boss drops a Legendary.
     boss->RandomItem("Trash", 5);
     boss->tgt = char_.weak_from_this();
+    // The boss is fought alone: nothing engaged before stays beside it.
+    if (char_.stmgr) char_.stmgr->ClearEnemies();
     std::shared_ptr<Enemy>& slot = char_.enemies[0];
     // An enemy left in the slot without being the target would keep its bar on the screen for ever.
     if (slot && slot->hpBar && slot->hpBar->parent()) slot->hpBar->parent()->removeChild(slot->hpBar.get());
     slot = boss;
     char_.tgt = boss;
     hidePanel(mgr.raidPanel);
-    if (char_.stmgr) char_.stmgr->mstate = "combat";
+    standFree();
 }
 
 void RaidMgr::RaidDone(const PointerEvent&) {
-    if (char_.stmgr) char_.stmgr->mstate = "combat";
+    standFree();
     hidePanel(mgr.raidPanel);
+}
+
+void RaidMgr::standFree() {
+    if (!char_.stmgr) return;
+    char_.stmgr->mstate = "combat";
+    char_.stmgr->modeLock = false;
 }
 
 void RaidMgr::RaidInfo(const PointerEvent&) { showPanel(mgr.raidInfoPanel); }

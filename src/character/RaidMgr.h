@@ -74,6 +74,8 @@ private:
     // Acts for a ready ally; false when it has to wait (a tank past the enrage, a healer of a healthy
     // character).
     bool act(const RaidAlly& ally, Unit& boss);
+    // The dialog closes: the character may move again, and the modes are free.
+    void standFree();
 };
 
 }  // namespace tv

@@ -534,8 +534,10 @@ void StateMgr::Raid() {
     DisplayPtr dialog = mgr.raidPanel;
     if (!dialog) return;
     ClearWindows();
-    // The character stands still and the other panels stay shut while the dialog is open.
+    // The character stands still and the other panels stay shut while the dialog is open; the modes are
+    // locked too, since a mode other than Idle would rest, fight and pull in any state.
     mstate = "market";
+    modeLock = true;
     if (dialog->x > 800) Main::show(*dialog);
     RaidMgr& rm = *char_.rmgr;
     if (DisplayPtr bar = dialog->child("raidBar")) {
@@ -872,10 +874,18 @@ void StateMgr::StartDuel() {
     d->x = 220;
     d->y = 155;
     setText(d, "dtb", char_.CreateDuelID());
+    d->at("dtb").on(PointerType::Release, [this](const PointerEvent& e) { DuelCopy(e); });
     d->at("conb").on(PointerType::Release, [this](const PointerEvent& e) { DuelConfirm(e); });
     d->at("canb").on(PointerType::Release, [this](const PointerEvent& e) { DuelCancel(e); });
     if (mgr.overlay) mgr.overlay->addChild(d);
     mgr.duel = d;
+}
+
+void StateMgr::DuelCopy(const PointerEvent&) {
+    DisplayPtr own = mgr.duel ? mgr.duel->child("dtb") : nullptr;
+    if (!own) return;  // no duel dialog, or its confirmation
+    // A copy that failed is not reported as made; the platform logs why.
+    if (mgr.platform.clipboard().setText(own->text)) mgr.Tip(DuelCopied);
 }
 
 void StateMgr::DuelConfirm(const PointerEvent&) {

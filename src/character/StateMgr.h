@@ -139,6 +139,9 @@ public:
     // The duel: its dialog with the character's own duel ID and an entry for the opponent's; the entry is read
     // on confirming, then a confirmation that warns of an unfair duel; beginning puts the opponent in slot 0.
     void StartDuel();
+    // The duel dialog's own ID (a click on it, or Ctrl+C) goes to the clipboard; the tip says so.
+    void DuelCopy(const PointerEvent& e = {});
+    static constexpr const char* DuelCopied = "Your duel id was copied to the clipboard.";
     void DuelConfirm(const PointerEvent& e = {});
     void DuelBegin(const PointerEvent& e = {});
     void Stats();

@@ -128,6 +128,8 @@ private:
 // Key codes as the game reads them.
 namespace Key {
 inline constexpr int Control = 17;
+inline constexpr int C = 67;  // with the control key: copy
+inline constexpr int V = 86;  // with the control key: paste
 inline constexpr int Back = 0x01000016;  // the device's back key; no desktop key maps to it
 }  // namespace Key
 

@@ -88,6 +88,17 @@ public:
     void share(const std::string& path, const std::string& caption) override { shares.push_back({path, caption}); }
 };
 
+// A clipboard in memory: `held` is what the game copied last, and a test puts there what the player pastes.
+class MemoryClipboard : public Clipboard {
+public:
+    std::string held;
+    bool setText(const std::string& t) override {
+        held = t;
+        return true;
+    }
+    std::string text() override { return held; }
+};
+
 // Records the screens drawn and answers with a stand-in JPEG (its start and end marks around the drawn
 // size), or with nothing when `fail` is set.
 class RecordingPictures : public PictureMaker {
@@ -141,6 +152,7 @@ public:
     StoreProvider& stores() override { return store; }
     Http& http() override { return requests; }
     DeviceExtension& device() override { return extension; }
+    Clipboard& clipboard() override { return clip; }
     PictureMaker& pictures() override { return pictureMaker; }
     FileWriter& files() override { return written; }
     PortalLoader& portal() override { return portalLoader; }
@@ -152,6 +164,7 @@ public:
     MemoryStoreProvider store;
     RecordingHttp requests;  // the web requests asked for (none is sent)
     RecordingDevice extension;          // the SMS texts and shares handed to the device
+    MemoryClipboard clip;               // the clipboard
     RecordingPictures pictureMaker;     // the screens drawn into pictures
     MemoryFileWriter written;           // the files written
     RecordingPortalLoader portalLoader; // the portal client's loads

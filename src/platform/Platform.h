@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Audio.h"
+#include "platform/Clipboard.h"
 #include "platform/Clock.h"
 #include "platform/Device.h"
 #include "platform/Display.h"
@@ -30,6 +31,7 @@ public:
     virtual StoreProvider& stores() = 0;
     virtual Http& http() = 0;
     virtual DeviceExtension& device() = 0;
+    virtual Clipboard& clipboard() = 0;
     virtual PictureMaker& pictures() = 0;
     virtual FileWriter& files() = 0;
     virtual PortalLoader& portal() = 0;

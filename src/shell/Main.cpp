@@ -142,8 +142,10 @@ void Main::Construct() {
 
 void Main::Update() {
     Stage& st = platform.stage();
+    // Away from the character screen the focus goes home on every frame, except that an open duel dialog
+    // keeps it in its entry, so that typing and pasting reach the entry whatever was clicked last.
     auto focusHome = [&] {
-        if (characterScreen && characterScreen->x > 999) st.setFocus(nullptr);
+        if (characterScreen && characterScreen->x > 999) st.setFocus(duelEntry());
     };
     focusHome();
     ++frames;
@@ -198,6 +200,18 @@ void Main::onDeactivate() { smgr->mute = true; }
 void Main::KeyDown(const KeyEvent& e) {
     if (e.keyCode == Key::Control) ctrlDown = true;
     if (e.keyCode == Key::Back) platform.exit();
+    if (ctrlDown && e.keyCode == Key::C && player && player->stmgr) player->stmgr->DuelCopy();
+    if (ctrlDown && e.keyCode == Key::V) {
+        // Into the focused entry; a duel ID is one line, so a copied line break and what follows stay out.
+        const std::string text = platform.clipboard().text();
+        platform.stage().textTyped(text.substr(0, text.find_first_of("\r\n")));
+    }
+}
+
+DisplayPtr Main::duelEntry() const {
+    if (!duel || !duel->parent()) return nullptr;
+    DisplayPtr entry = duel->child("edtb");
+    return entry && entry->input ? entry : nullptr;
 }
 
 void Main::KeyUp(const KeyEvent& e) {
@@ -214,11 +228,23 @@ void Main::Begin() {
                                      &Main::c6f, &Main::c7f, &Main::c8f, &Main::c9f, &Main::c10f};
     static const Action deletes[] = {&Main::d1, &Main::d2, &Main::d3, &Main::d4, &Main::d5,
                                      &Main::d6, &Main::d7, &Main::d8, &Main::d9, &Main::d10};
+    static const Action restores[] = {&Main::r1, &Main::r2, &Main::r3, &Main::r4, &Main::r5,
+                                      &Main::r6, &Main::r7, &Main::r8, &Main::r9, &Main::r10};
     for (int n = 1; n <= 10; ++n) {
         const std::string c = "c" + std::to_string(n);
-        Action sel = selects[n - 1], del = deletes[n - 1];
+        Action sel = selects[n - 1], del = deletes[n - 1], res = restores[n - 1];
         loadScreen->at(c + "s").on(PointerType::Release, [this, sel](const PointerEvent&) { (this->*sel)(); });
         loadScreen->at(c + "d").on(PointerType::Release, [this, del](const PointerEvent&) { (this->*del)(); });
+        // A slot's Restore button shows only where its backup can be read; a backup store that cannot even
+        // be opened hides it, and the slot screen goes on.
+        DisplayObject& restore = loadScreen->at(c + "r");
+        restore.on(PointerType::Release, [this, res](const PointerEvent&) { (this->*res)(); });
+        try {
+            restore.visible = backupReadable(n);
+        } catch (const std::exception& e) {
+            restore.visible = false;
+            debugLog("Backup of slot " + std::to_string(n) + " cannot be read: " + e.what());
+        }
     }
 
     for (int n = 1; n <= 10; ++n) loadScreen->at("c" + std::to_string(n) + "tb").text = "<New>";
@@ -308,6 +334,17 @@ void Main::ConfirmRestore() {
             s->flush();
             s->close();
             b->close();
+            // The name comes back with the record (after it, as a delete takes it first), or the slot of a
+            // deleted character would still show "<New>" and its next new game would replace the record.
+            const Value stored = rec.record()->get("mname");
+            if (const std::string* name = stored.asText()) {
+                if (!names) names = platform.stores().open("names");
+                names->data().set("name" + slotKey(), Value(*name));
+                names->data().set("ver", Value(masterVer));
+                names->flush();
+                loadScreen->at("c" + slotKey() + "tb").text = *name;
+                named_[slot] = true;
+            }
         }
     } catch (const std::exception& e) {
         debugLog(std::string("Restore failed: ") + e.what());
@@ -445,11 +482,15 @@ void Main::Loadgame() {
     Save();
 }
 
-void Main::unreadableSlot(const Value& damaged) {
-    std::shared_ptr<Store> b = platform.stores().open("charb" + slotKey());
-    const bool backup = !b->damaged() && b->data().get("char").isRecord();
+bool Main::backupReadable(int32_t n) {
+    std::shared_ptr<Store> b = platform.stores().open("charb" + std::to_string(n));
+    const bool readable = !b->damaged() && b->data().get("char").isRecord();
     b->close();
-    if (backup) {
+    return readable;
+}
+
+void Main::unreadableSlot(const Value& damaged) {
+    if (backupReadable(slot)) {
         Restore();
         return;
     }
@@ -881,6 +922,7 @@ void Main::WireOverlay() {
         {"otherPanel/mailb", &Main::Mail, &Main::MailOver},
         {"otherPanel/saveb", &Main::SaveGame, &Main::SaveOver},
         {"otherPanel/soundb", &Main::SoundToggle, &Main::SoundToggleOver},
+        {"otherPanel/duelb", &Main::Duel, &Main::DuelOver},
         {"stats", nullptr, &Main::StatsOver},
     };
     for (const Wiring& w : controls) {
@@ -1001,7 +1043,13 @@ void Main::Settings(const PointerEvent&) { if (StateMgr* st = stateOf(player)) s
 void Main::Help(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Help(); }
 void Main::Mail(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->Mail(); }
 
-void Main::Duel(const PointerEvent&) { if (StateMgr* st = stateOf(player)) st->StartDuel(); }
+void Main::Duel(const PointerEvent&) {
+    if (StateMgr* st = stateOf(player)) {
+        st->StartDuel();
+        // The dialog takes the More panel's place, as the panels opened beside it do.
+        if (duel) st->MoreDone();
+    }
+}
 
 void Main::MouseOut(const PointerEvent&) {}
 

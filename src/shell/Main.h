@@ -77,8 +77,11 @@ public:
     void Init();
     void onActivate();
     void onDeactivate();
+    // The control key; with it, C copies the open duel dialog's own ID and V pastes into the focused entry.
     void KeyDown(const KeyEvent& e);
     void KeyUp(const KeyEvent& e);
+    // The open duel dialog's entry for the opponent's ID, or none.
+    DisplayPtr duelEntry() const;
 
     // Saves the character in play into its slot (the level flag forces it during a load; the manual flag also
     // writes the backup). Skipped while another save or a load runs.
@@ -250,6 +253,8 @@ private:
     // A slot whose record cannot be read: its restore confirmation when the backup can be read, else the
     // damaged value is kept aside and the slot starts a new game.
     void unreadableSlot(const Value& damaged);
+    // Whether slot n's backup holds a record that can be read.
+    bool backupReadable(int32_t n);
     // Undoes a start of play that failed half-way: the main screen empties and no character is in play.
     void abandonStart();
     static void showScreen(DisplayObject& s) {

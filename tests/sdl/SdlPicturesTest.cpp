@@ -16,6 +16,7 @@
 
 #include "platform/DebugLog.h"
 #include "platform/Headless.h"
+#include "platform/sdl/SdlClipboard.h"
 #include "platform/sdl/SdlDevice.h"
 #include "platform/sdl/SdlPictures.h"
 #include "shell/Main.h"
@@ -165,6 +166,11 @@ TEST(SdlDevice, TheClipboardTakesTheInvitationAndThePicturesPath) {
     clip = SDL_GetClipboardText();
     EXPECT_STREQ(clip, "/home/ann/Documents/Android/data/example.tolvaren/ach.jpg");
     SDL_free(clip);
+    // The clipboard the game copies its duel ID to and pastes from.
+    SdlClipboard clipboard;
+    EXPECT_EQ(clipboard.text(), "/home/ann/Documents/Android/data/example.tolvaren/ach.jpg");
+    EXPECT_TRUE(clipboard.setText("123v42r9505d-460hb\xC2\xB5"));
+    EXPECT_EQ(clipboard.text(), "123v42r9505d-460hb\xC2\xB5");
     EXPECT_EQ(log, (std::vector<std::string>{
                        "Invitation (no SMS on the desktop; copied to the clipboard): Join me playing Tolvaren: "
                        "https://tolvaren.example/",

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/Device.h"
+#include "platform/sdl/SdlClipboard.h"
 
 namespace tv {
 
@@ -12,6 +13,9 @@ class SdlDevice : public DeviceExtension {
 public:
     void sendSms(const std::string& text) override;
     void share(const std::string& path, const std::string& caption) override;
+
+private:
+    SdlClipboard clipboard_;
 };
 
 }  // namespace tv

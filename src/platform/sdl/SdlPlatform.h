@@ -12,6 +12,7 @@
 #include "platform/SqliteStore.h"
 #include "platform/SystemClock.h"
 #include "platform/sdl/SdlAudio.h"
+#include "platform/sdl/SdlClipboard.h"
 #include "platform/sdl/SdlDevice.h"
 #include "platform/sdl/SdlPictures.h"
 
@@ -50,6 +51,7 @@ public:
     void endFrame();
     Http& http() override { return http_; }
     DeviceExtension& device() override { return device_; }
+    Clipboard& clipboard() override { return clipboard_; }
     PictureMaker& pictures() override { return pictures_; }
     FileWriter& files() override { return files_; }
     PortalLoader& portal() override { return portal_; }
@@ -71,6 +73,7 @@ private:
     MemoryStoreProvider memory_;
     CurlHttp http_;
     SdlDevice device_;
+    SdlClipboard clipboard_;
     SdlPictures pictures_;
     DiskFileWriter files_;
     HttpPortalLoader portal_{http_};
