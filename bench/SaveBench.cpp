@@ -1,8 +1,9 @@
 // The game's save after every kill: building the 42-key record of a level-85 character in full gear and
 // writing it into its slot store, on the on-disk store with the frame's saves grouped as the app groups them,
 // and on the memory store for the record's own cost. Then a whole day of play made up in one frame, every
-// save going to the on-disk store, as the app runs it.
+// save going to the on-disk store, as the app runs it, and the same day with the database locked.
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
@@ -138,7 +139,7 @@ void classesAndZones(benchmark::internal::Benchmark* b) {
 // A level-85 character of the class in slot 1, made through the character screen, in Grind mode with
 // three enemies pulled (in Uldum or in Duskwood); one frame then makes up a whole day (1,728,000 ticks), every kill saving into the
 // on-disk store, the frame's saves committed together at its end as the app does.
-void BM_DayOnDisk(benchmark::State& state) {
+void dayOnDisk(benchmark::State& state, bool locked) {
     TempFolder dir;
     if (dir.path.empty()) {
         state.SkipWithError("no temporary folder");
@@ -165,6 +166,11 @@ void BM_DayOnDisk(benchmark::State& state) {
     const int kills = c.kills;
     const int deaths = c.deaths;
     double now = p.clk.ms;
+    sqlite3* other = nullptr;
+    if (locked) {
+        sqlite3_open((dir.path + "/saves.db").c_str(), &other);
+        sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    }
     for (auto _ : state) {
         stores.beginFrame();
         now += 86400000.0;
@@ -176,8 +182,19 @@ void BM_DayOnDisk(benchmark::State& state) {
     state.counters["deaths/day"] = static_cast<double>(c.deaths - deaths) / static_cast<double>(state.iterations());
     state.counters["level"] = c.level;
     state.counters["log lines"] = static_cast<double>(p.log.size());  // a failing save would log every kill
+    if (other) {
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
 }
+
+void BM_DayOnDisk(benchmark::State& state) { dayOnDisk(state, false); }
 BENCHMARK(BM_DayOnDisk)->Apply(classesAndZones)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same day while another program holds the database's write lock throughout: the frame's saves wait
+// for a later commit, and the frame takes no longer than with the lock free.
+void BM_DayOnDiskLocked(benchmark::State& state) { dayOnDisk(state, true); }
+BENCHMARK(BM_DayOnDiskLocked)->Args({0, 1})->Args({4, 1})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -3,7 +3,10 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <sqlite3.h>
+
 #include <filesystem>
+#include <vector>
 
 #include "platform/SqliteStore.h"
 
@@ -197,6 +200,47 @@ void BM_SaveCycle(benchmark::State& state) {
     state.SetLabel("items = saves");
 }
 BENCHMARK(BM_SaveCycle)->Arg(0)->Arg(5000)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// Start-up's look at a full save file (ten slots and their backups, the names, the mail, a few damaged
+// copies kept aside): range(0) 0 runs PRAGMA quick_check alone, 1 integrity_check alone, 2 the whole opening
+// of the provider, which runs integrity_check among its other checks.
+void BM_StartUpCheck(benchmark::State& state) {
+    TempDb tmp;
+    {
+        SqliteStoreProvider stores(tmp.path);
+        auto rec = charRecord();
+        std::vector<std::string> names = {"names", "mail"};
+        for (int n = 1; n <= 10; ++n) {
+            names.push_back("char" + std::to_string(n));
+            names.push_back("charb" + std::to_string(n));
+            if (n <= 3) names.push_back("char" + std::to_string(n) + ".damaged-20240101-120000");
+        }
+        for (const auto& name : names) {
+            auto s = stores.open(name);
+            s->data().set("char", rec);
+            s->flush();
+        }
+    }
+    const char* pragma = state.range(0) == 0 ? "PRAGMA quick_check" : "PRAGMA integrity_check";
+    for (auto _ : state) {
+        if (state.range(0) == 2) {
+            SqliteStoreProvider stores(tmp.path);
+            benchmark::DoNotOptimize(&stores);
+            continue;
+        }
+        sqlite3* db = nullptr;
+        sqlite3_open_v2(tmp.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(db, pragma, -1, &s, nullptr);
+        while (sqlite3_step(s) == SQLITE_ROW) {
+        }
+        sqlite3_finalize(s);
+        sqlite3_close(db);
+    }
+    state.counters["file KiB"] = static_cast<double>(std::filesystem::file_size(tmp.path)) / 1024;
+    state.SetLabel(state.range(0) == 0 ? "quick_check" : state.range(0) == 1 ? "integrity_check" : "whole start-up");
+}
+BENCHMARK(BM_StartUpCheck)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 }  // namespace
 

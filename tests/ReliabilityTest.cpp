@@ -4,10 +4,12 @@
 #include <poll.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <random>
 
 #include "GameFixture.h"
@@ -136,4 +138,146 @@ TEST(Reliability, KilledInACatchUpBurstTheSlotLoadsToAWholeSavePoint) {
         lastLoaded = kills;
     }
     EXPECT_GT(lastLoaded, 20);
+}
+
+namespace {
+
+// A character made in slot 1 of a fresh save file, fighting in its start zone.
+void startFighting(GameRun& run) {
+    run.create(1, "Steady");
+    run.game.player->stmgr->Grind();
+}
+
+std::string notice(GameRun& run) { return run.p.at("mainScreen/overlay/savetb").text; }
+
+}  // namespace
+
+TEST(Reliability, AWriteLockThroughCatchUpFramesPutsTheSavesOffAndTheNewestLands) {
+    TempFolder dir;
+    const std::string db = dir.file("saves.db");
+    SqliteStoreProvider stores(db);
+    GameRun run(stores);
+    startFighting(run);
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    // Two frames of ten minutes each, every kill saving: no save waits on the lock, so none fails either.
+    const int32_t before = run.game.player->kills;
+    double now = run.p.clk.ms;
+    for (int frame = 0; frame < 2; ++frame) {
+        stores.beginFrame();
+        now += 10 * 60 * 1000.0;
+        run.p.frameAt(now);
+        EXPECT_FALSE(stores.endFrame());
+    }
+    EXPECT_GT(run.game.player->kills, before);
+    EXPECT_FALSE(run.p.logged("GOT THE SAVE ERROR"));
+    EXPECT_EQ(notice(run), "Progress is not being saved: another program is using the save file. Trying again.");
+
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    stores.beginFrame();
+    run.p.frameAt(now);
+    EXPECT_TRUE(stores.endFrame());
+    run.p.frameAt(now);
+    EXPECT_EQ(notice(run), "");
+    SqliteStoreProvider again(db);
+    EXPECT_EQ(storedRecord(again, "char1")->get("kills"), Value(run.game.player->kills));
+}
+
+namespace {
+
+// Runs `body` in a child process and returns its exit code (0: every step held).
+template <typename Body>
+int inChild(Body body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+bool says(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
+// In the child, on a save file that cannot be written from start-up on: the slot screen says `why`, the
+// slot loads all the same, the game says progress is not being saved, and once `mend` has ended the trouble
+// the next save is written (with cash 4242) and the notice goes. `putOff`: the saves meanwhile wait rather
+// than fail. Returns the number of the step that failed, 0 when none did.
+int troubledRun(const std::string& db, const char* why, bool putOff, const std::function<void()>& mend) {
+    SqliteStoreProvider stores(db);
+    GameRun run(stores);
+    if (run.slotText(1) != "Steady") return 1;
+    if (!says(run.p.at("loadScreen/savetb").text, why)) return 2;
+    run.select(1);
+    if (!run.inPlay()) return 3;
+    run.p.frameAt(run.p.clk.ms);
+    if (!says(notice(run), "Progress is not being saved")) return 4;
+    if (putOff && run.p.logged("GOT THE SAVE ERROR")) return 5;
+    mend();
+    run.game.player->cash = 4242;
+    run.game.Save();
+    run.p.frameAt(run.p.clk.ms);
+    return notice(run).empty() ? 0 : 6;
+}
+
+}  // namespace
+
+TEST(Reliability, AFullDiskOrAReadOnlyFileAtStartUpIsShownAndSavingResumesByItself) {
+    namespace fs = std::filesystem;
+    const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+    struct Case {
+        const char* what;
+        const char* why;  // what the slot screen says
+        bool putOff;
+        // In the child: spoils the machine and returns what mends it (0: cannot be spoilt here).
+        std::function<std::function<void()>(const std::string& dir, const std::string& db)> spoil;
+    } cases[] = {
+        // A file at its size limit fails its writes as a disk error, not always as a full disk: only the
+        // start-up, which cannot even read it as it is, is sure to tell.
+        {"a full disk", "the disk is full", false,
+         [](const std::string&, const std::string&) -> std::function<void()> {
+             rlimit lim{};
+             getrlimit(RLIMIT_FSIZE, &lim);
+             const rlim_t room = lim.rlim_cur;
+             lim.rlim_cur = 0;  // not one byte more can be written
+             setrlimit(RLIMIT_FSIZE, &lim);
+             return [lim, room]() mutable {
+                 lim.rlim_cur = room;
+                 setrlimit(RLIMIT_FSIZE, &lim);
+             };
+         }},
+        {"a read-only file", "read-only", true,
+         [readOnly](const std::string& dir, const std::string& db) -> std::function<void()> {
+             // Permissions bind only a user who is not the administrator.
+             if (geteuid() == 0 && (chown(dir.c_str(), 65534, 65534) != 0 || chown(db.c_str(), 65534, 65534) != 0 ||
+                                    setgid(65534) != 0 || setuid(65534) != 0))
+                 return nullptr;
+             fs::permissions(db, readOnly);
+             return [db, readOnly] {
+                 for (const char* f : {"", "-wal", "-shm"})
+                     if (fs::exists(db + f)) fs::permissions(db + f, readOnly | fs::perms::owner_write);
+             };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempFolder dir;
+        const std::string db = dir.file("saves.db");
+        {
+            SqliteStoreProvider stores(db);
+            GameRun run(stores);
+            startFighting(run);
+        }
+        int code = inChild([&] {
+            std::function<void()> mend = c.spoil(dir.path.string(), db);
+            return mend ? troubledRun(db, c.why, c.putOff, mend) : 10;
+        });
+        EXPECT_EQ(code, 0) << "the step that failed";
+        SqliteStoreProvider stores(db);
+        EXPECT_EQ(storedRecord(stores, "char1")->get("cash"), Value(int32_t{4242}));
+    }
 }

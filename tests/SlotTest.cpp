@@ -129,23 +129,26 @@ TEST(Slots, EveryNameIsNewOnTheFirstStartAndAfterAVersionChange) {
 
 namespace {
 
-// Two characters saved in slots 1 and 2, the first with a manual save (so it has a backup), and slot 2
-// ascended; then a fresh start on the slot screen.
+// Slots 1 ("One", cash 111, with a manual save, so it has a backup) and 2 ("Two", ascended when asked).
+void twoCharacters(StoreProvider& stores, bool ascendTwo = false) {
+    {
+        GameRun first(stores);
+        first.create(1, "One");
+        first.game.player->cash = 111;
+        first.game.Save(false, true);
+    }
+    GameRun second(stores);
+    second.create(2, "Two");
+    if (ascendTwo) second.game.SaveAchComplete();
+}
+
+// Two characters saved in slots 1 and 2, the first with a backup, and slot 2 ascended; then a fresh start
+// on the slot screen.
 struct TwoSlots : ::testing::Test {
     FaultyStores stores;
     std::unique_ptr<GameRun> run;
     void SetUp() override {
-        {
-            GameRun first(stores);
-            first.create(1, "One");
-            first.game.player->cash = 111;
-            first.game.Save(false, true);
-        }
-        {
-            GameRun second(stores);
-            second.create(2, "Two");
-            second.game.SaveAchComplete();
-        }
+        twoCharacters(stores, true);
         stores.flushes.clear();
         run = std::make_unique<GameRun>(stores);
     }
@@ -392,6 +395,204 @@ TEST(Slots, LoadingAnAscendedCharacterMarksTheSlotAndLeavesTheNamesAlone) {
     EXPECT_EQ(names->get("name6"), Value("Ascended"));
     EXPECT_EQ(run.game.names, nullptr);  // closed by the ascension, so the load's save left it alone
     EXPECT_FALSE(run.game.loading);
+}
+
+namespace {
+
+// A raw look at the save file from outside the game.
+struct RawDb {
+    sqlite3* h = nullptr;
+    explicit RawDb(const std::string& path) { sqlite3_open(path.c_str(), &h); }
+    ~RawDb() { sqlite3_close(h); }
+    std::string blob(const std::string& name) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(h, "SELECT data FROM stores WHERE name = ?1", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        std::string out;
+        if (sqlite3_step(s) == SQLITE_ROW)
+            out.assign(static_cast<const char*>(sqlite3_column_blob(s, 0)), sqlite3_column_bytes(s, 0));
+        sqlite3_finalize(s);
+        return out;
+    }
+    void put(const std::string& name, const std::string& bytes) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(h, "UPDATE stores SET data = ?2 WHERE name = ?1", -1, &s, nullptr);
+        sqlite3_bind_text(s, 1, name.c_str(), -1, SQLITE_TRANSIENT);
+        sqlite3_bind_blob(s, 2, bytes.data(), static_cast<int>(bytes.size()), SQLITE_TRANSIENT);
+        sqlite3_step(s);
+        sqlite3_finalize(s);
+    }
+    int count(const std::string& sql) {
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(h, sql.c_str(), -1, &s, nullptr);
+        int n = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : -1;
+        sqlite3_finalize(s);
+        return n;
+    }
+};
+
+// Slots 1 and 2 taken in a save file; slot 3 empty.
+void twoCharacters(const std::string& db) {
+    SqliteStoreProvider stores(db);
+    twoCharacters(stores);
+}
+
+}  // namespace
+
+TEST(Slots, DamagedNamesAreRebuiltFromTheSlotsAndNoRecordIsReplaced) {
+    TempFolder dir;
+    auto rewrite = [](const std::string& db, const std::function<void(Record&)>& change) {
+        SqliteStoreProvider stores(db);
+        auto n = stores.open("names");
+        change(n->data());
+        n->flush();
+    };
+    struct Case {
+        const char* what;
+        std::function<void(const std::string&)> spoil;
+        bool keptByTheGame;  // the names decode but hold the wrong kinds: the game keeps their copy
+    } cases[] = {
+        {"a flipped byte",
+         [](const std::string& db) {
+             RawDb r(db);
+             std::string b = r.blob("names");
+             b[b.size() / 2] ^= 0x10;
+             r.put("names", b);
+         },
+         false},
+        {"the version as a text",
+         [&](const std::string& db) { rewrite(db, [](Record& d) { d.set("ver", Value("7")); }); }, true},
+        {"a name as a number",
+         [&](const std::string& db) { rewrite(db, [](Record& d) { d.set("name1", Value(int32_t{42})); }); }, true},
+        {"the ascended flags as a text",
+         [&](const std::string& db) { rewrite(db, [](Record& d) { d.set("ascs", Value("1")); }); }, true},
+        {"a name missing", [&](const std::string& db) { rewrite(db, [](Record& d) { d.set("name2", Value()); }); },
+         false},
+        {"an older version", [&](const std::string& db) { rewrite(db, [](Record& d) { d.set("ver", Value(6.0)); }); },
+         false},
+        {"a name far too long",
+         [&](const std::string& db) { rewrite(db, [](Record& d) { d.set("name2", Value(std::string(100000, 'x'))); }); },
+         true},
+    };
+    int k = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string db = dir.file("saves" + std::to_string(++k) + ".db");
+        twoCharacters(db);
+        c.spoil(db);
+        std::string one, two;
+        {
+            RawDb r(db);
+            one = r.blob("char1");
+            two = r.blob("char2");
+        }
+        {
+            SqliteStoreProvider stores(db);
+            GameRun run(stores);
+            EXPECT_EQ(run.slotText(1), "One");
+            EXPECT_EQ(run.slotText(2), "Two");
+            EXPECT_EQ(run.slotText(3), "<New>");
+            if (c.keptByTheGame) {
+                EXPECT_FALSE(stores.open("names.damaged")->data().entries().empty());
+            }
+            // A new game goes into the empty slot only, and writes the names again in full.
+            run.create(3, "Three");
+            ASSERT_TRUE(run.inPlay());
+        }
+        RawDb r(db);
+        EXPECT_EQ(r.blob("char1"), one);
+        EXPECT_EQ(r.blob("char2"), two);
+        if (std::string(c.what) == "a flipped byte") {
+            EXPECT_EQ(r.count("SELECT count(*) FROM stores WHERE name LIKE 'names.damaged-%'"), 1);
+        }
+        SqliteStoreProvider stores(db);
+        GameRun run(stores);
+        EXPECT_EQ(run.slotText(1), "One");
+        EXPECT_EQ(run.slotText(3), "Three");
+        run.select(2);
+        ASSERT_TRUE(run.inPlay());
+        EXPECT_EQ(run.game.player->mname, "Two");
+    }
+}
+
+TEST(Slots, ASlotWithoutItsNameIsStillTakenWhateverItsRecordHolds) {
+    // No names at all (a names store lost with its file), and slot 4 holding a record that cannot be read:
+    // choosing slot 4 keeps that value aside before a new game there, as for a named slot.
+    MemoryStoreProvider stores;
+    {
+        GameRun run(stores);
+        run.create(1, "One");
+    }
+    {
+        stores.open("names")->flush();  // empty
+        auto h = stores.open("char4");
+        h->data().set("char", Value("garbage"));
+        h->flush();
+    }
+    GameRun run(stores);
+    EXPECT_EQ(run.slotText(1), "One");
+    EXPECT_EQ(run.slotText(4), "<New>");
+    run.select(4);
+    ASSERT_TRUE(run.showing("characterScreen"));
+    EXPECT_EQ(stores.open("char4.damaged")->data().get("char"), Value("garbage"));
+}
+
+TEST(Slots, IndexDamageIsFoundSalvagedAndTheBackupStillOffered) {
+    TempFolder dir;
+    const std::string db = dir.file("saves.db");
+    twoCharacters(db);
+    int indexPage = 0;
+    {
+        RawDb r(db);
+        // Slot 1's record is spoilt, so that choosing it must offer its backup.
+        std::string b = r.blob("char1");
+        b[b.size() / 2] ^= 0x01;
+        r.put("char1", b);
+        indexPage = r.count("SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_stores_1'");
+        ASSERT_EQ(r.count("PRAGMA wal_checkpoint(TRUNCATE)"), 0);
+    }
+    ASSERT_GT(indexPage, 0);
+    {
+        // The backup's key in the index names another store: looked up by name, the backup is not found,
+        // and quick_check sees nothing wrong.
+        std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+        std::string page(4096, '\0');
+        f.seekg((indexPage - 1) * 4096);
+        f.read(page.data(), 4096);
+        std::size_t at = page.find("charb1");
+        ASSERT_NE(at, std::string::npos);
+        f.seekp((indexPage - 1) * 4096 + static_cast<std::streamoff>(at) + 5);
+        f.put('7');
+    }
+    SqliteStoreProvider stores(db);
+    EXPECT_FALSE(stores.movedAside().empty());
+    GameRun run(stores);
+    const std::string notice = run.p.at("loadScreen/savetb").text;
+    EXPECT_NE(notice.find("damaged"), std::string::npos) << notice;
+    EXPECT_NE(notice.find("Recovered: characters in slots 1, 2, backups of slots 1, slot names."), std::string::npos)
+        << notice;
+    EXPECT_EQ(run.slotText(1), "One");
+    run.select(1);
+    ASSERT_TRUE(run.showing("restoreScreen"));
+    run.p.release("restoreScreen/r");
+    run.select(1);
+    ASSERT_TRUE(run.inPlay());
+    EXPECT_EQ(run.game.player->cash, 111);
+    run.game.Save(false, true);
+    RawDb r(db);
+    EXPECT_EQ(r.count("SELECT count(*) FROM stores WHERE name = 'charb1'"), 1);
+    EXPECT_EQ(r.count("SELECT count(*) FROM stores WHERE name LIKE 'char1.damaged-%'"), 1);
+}
+
+TEST(Slots, WithoutASaveFileTheSlotScreenSaysThatNothingIsKept) {
+    MemoryStoreProvider stores;
+    stores.state.trouble = StoreStatus::Trouble::Unavailable;  // what the app runs on when the file cannot be opened
+    GameRun run(stores);
+    EXPECT_EQ(run.p.at("loadScreen/savetb").text,
+              "Progress is not being saved: the save file cannot be opened. Nothing of this run will be kept.");
+    run.create(1, "Brief");
+    run.p.frames(1);
+    EXPECT_EQ(run.p.at("mainScreen/overlay/savetb").text, run.p.at("loadScreen/savetb").text);
 }
 
 TEST(Slots, AnAscendedCharacterLoadsAndKeepsItsRecordWhileTheNamesCannotBeWritten) {

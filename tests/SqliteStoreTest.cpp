@@ -340,6 +340,40 @@ TEST_F(SqliteStoreTest, DamagedOrForeignFilesAreMovedAsideAndAFreshOneStarts) {
     }
 }
 
+TEST_F(SqliteStoreTest, ADamagedPageOfTheTableLosesOnlyTheRowsOnIt) {
+    auto bulk = [](int i) { return std::string(1500, static_cast<char>('a' + i % 26)); };
+    {
+        SqliteStoreProvider p(db);
+        for (int i = 1; i <= 40; ++i) {
+            auto s = p.open("store" + std::to_string(i));
+            s->data().set("bulk", bulk(i));
+            s->flush();
+        }
+    }
+    {
+        // The page that holds store20's bytes gets a page type that no page has.
+        std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+        std::string all((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        std::size_t at = all.find(bulk(20).substr(0, 100));
+        ASSERT_NE(at, std::string::npos);
+        ASSERT_GT(at, 4096u);
+        f.seekp(static_cast<std::streamoff>(at / 4096 * 4096));
+        f.put('\x01');
+    }
+    SqliteStoreProvider p(db);
+    ASSERT_FALSE(p.movedAside().empty());
+    EXPECT_TRUE(p.open("store20")->data().entries().empty());
+    int kept = 0;
+    for (int i = 1; i <= 40; ++i) {
+        Value v = p.open("store" + std::to_string(i))->data().get("bulk");
+        if (v.isNone()) continue;
+        ++kept;
+        EXPECT_EQ(v, Value(bulk(i))) << i;
+    }
+    EXPECT_EQ(static_cast<std::size_t>(kept), p.status().recovered.size());
+    EXPECT_GE(kept, 30);  // a page holds a few rows; the scan goes on past it
+}
+
 TEST_F(SqliteStoreTest, AnEmptyOrMissingFileIsSimplyNew) {
     std::ofstream(db, std::ios::binary).flush();
     {
@@ -590,44 +624,52 @@ TEST_F(SqliteStoreTest, DataThatCannotBeStoredThrowsAndKeepsWhatWasThere) {
     EXPECT_EQ(counterIn(p, "char1"), 1);
 }
 
-TEST_F(SqliteStoreTest, AFailedWriteThrowsKeepsTheCommittedDataAndRecovers) {
+TEST_F(SqliteStoreTest, ALockedDatabaseKeepsTheNewestFlushesAndWritesThemOnceItIsFree) {
     SqliteStoreProvider p(db);
     flushCounter(p, "char1", 1);
     Raw other(db);
-    other.exec("BEGIN IMMEDIATE");  // another writer holds the database
+    other.exec("BEGIN IMMEDIATE");  // another program holds the write lock
+    auto onDisk = [&] { return counterIn(*std::make_unique<SqliteStoreProvider>(db), "char1"); };
 
+    // Outside a frame: the flush does not wait for the lock, nor fail; the data waits for a later commit.
+    log.clear();
     auto s = p.open("char1");
     s->data().set("counter", int32_t(2));
-    EXPECT_THROW(s->flush(), std::runtime_error);
-    EXPECT_EQ(counterIn(*std::make_unique<SqliteStoreProvider>(db), "char1"), 1);
-    other.exec("ROLLBACK");
-    // The store stays open and its next flush writes.
-    s->data().set("counter", int32_t(3));
-    s->flush();
-    EXPECT_EQ(counterIn(*std::make_unique<SqliteStoreProvider>(db), "char1"), 3);
-
-    // Grouped: the frame's end reports the failure and keeps the flushes; from then on a flush inside a
-    // frame writes at once, so the next save sees the failure itself.
-    other.exec("BEGIN IMMEDIATE");
-    p.beginFrame();
-    s->data().set("counter", int32_t(4));
     EXPECT_NO_THROW(s->flush());
-    EXPECT_FALSE(p.endFrame());
+    EXPECT_EQ(p.pendingCount(), 1u);
+    EXPECT_EQ(p.status().trouble, StoreStatus::Trouble::Locked);
+    EXPECT_EQ(counterIn(p, "char1"), 2);
+    EXPECT_EQ(onDisk(), 1);
+
+    // A catch-up frame of a thousand saves, and a second one: the saves are grouped as in any frame (they
+    // do not turn into a commit each), each frame's end tries once, and the lock is logged once.
+    for (int frame = 0; frame < 2; ++frame) {
+        p.beginFrame();
+        for (int32_t n = 3; n <= 1000; ++n) flushCounter(p, "char1", n + frame * 1000);
+        flushCounter(p, "charb1", 7 + frame);
+        EXPECT_EQ(p.pendingCount(), 2u);
+        EXPECT_FALSE(p.endFrame());
+    }
+    EXPECT_EQ(log.size(), 1u);
     EXPECT_TRUE(logged("kept pending"));
-    EXPECT_EQ(p.pendingCount(), 1u);
-    EXPECT_EQ(counterIn(p, "char1"), 4);
-    p.beginFrame();
-    s->data().set("counter", int32_t(5));
-    EXPECT_THROW(s->flush(), std::runtime_error);
+    EXPECT_EQ(onDisk(), 1);
+
+    // The lock is let go: the next frame's end writes the newest of each store.
     other.exec("ROLLBACK");
-    flushCounter(p, "charb1", 8);  // written at once, the newest snapshot of each store with it
-    EXPECT_EQ(p.pendingCount(), 0u);
-    flushCounter(p, "charb1", 9);  // and grouping is back
-    EXPECT_EQ(p.pendingCount(), 1u);
+    p.beginFrame();
     EXPECT_TRUE(p.endFrame());
-    SqliteStoreProvider fresh(db);
-    EXPECT_EQ(counterIn(fresh, "char1"), 5);
-    EXPECT_EQ(counterIn(fresh, "charb1"), 9);
+    EXPECT_EQ(p.pendingCount(), 0u);
+    EXPECT_EQ(p.status().trouble, StoreStatus::Trouble::None);
+    EXPECT_EQ(onDisk(), 2000);
+    EXPECT_EQ(counterIn(*std::make_unique<SqliteStoreProvider>(db), "charb1"), 8);
+
+    // A lock that comes and goes while nothing is saved is seen gone without a save.
+    other.exec("BEGIN IMMEDIATE");
+    SqliteStoreProvider q(db);
+    EXPECT_EQ(q.status().trouble, StoreStatus::Trouble::Locked);  // seen at start-up
+    other.exec("ROLLBACK");
+    for (int frame = 0; frame < 30; ++frame) q.endFrame();
+    EXPECT_EQ(q.status().trouble, StoreStatus::Trouble::None);
 }
 
 TEST_F(SqliteStoreTest, AFullDiskMakesTheFlushThrowAndCorruptsNothing) {
@@ -640,30 +682,50 @@ TEST_F(SqliteStoreTest, AFullDiskMakesTheFlushThrowAndCorruptsNothing) {
         signal(SIGXFSZ, SIG_IGN);
         SqliteStoreProvider p(db);
         rlimit lim{};
-        lim.rlim_cur = lim.rlim_max = fs::file_size(db) + 8192;  // room for the WAL's first frames only
+        getrlimit(RLIMIT_FSIZE, &lim);
+        const rlim_t room = lim.rlim_cur;
+        lim.rlim_cur = fs::file_size(db) + 8192;  // room for the WAL's first frames only
         setrlimit(RLIMIT_FSIZE, &lim);
         auto s = p.open("char1");
         s->data().set("counter", int32_t(2));
         s->data().set("bulk", std::string(4 << 20, 'x'));
-        int code = 1;
         try {
             s->flush();
+            _exit(1);
         } catch (const std::runtime_error&) {
-            code = 0;
         }
-        _exit(code);
+        if (p.status().trouble != StoreStatus::Trouble::Full) _exit(2);
+        // Within a frame, every flush now writes at once, so that each save sees the failure itself.
+        p.beginFrame();
+        try {
+            s->flush();
+            _exit(3);
+        } catch (const std::runtime_error&) {
+        }
+        // Room again: the next flush writes, and grouping is back.
+        lim.rlim_cur = room;
+        setrlimit(RLIMIT_FSIZE, &lim);
+        s->data().set("bulk", "");
+        s->data().set("counter", int32_t(3));
+        s->flush();
+        if (p.pendingCount() != 0 || p.status().trouble != StoreStatus::Trouble::None) _exit(4);
+        s->data().set("counter", int32_t(4));
+        s->flush();
+        if (p.pendingCount() != 1) _exit(5);
+        // The process ends without committing the frame: the disk holds the last write.
+        _exit(0);
     }
     int status = 0;
     waitpid(pid, &status, 0);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the flush did not throw";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step that failed";
     {
         Raw r(db);
         EXPECT_EQ(r.one("PRAGMA integrity_check"), "ok");
     }
     SqliteStoreProvider p(db);
     EXPECT_TRUE(p.movedAside().empty());
-    EXPECT_EQ(counterIn(p, "char1"), 1);
+    EXPECT_EQ(counterIn(p, "char1"), 3);
 }
 
 namespace {

@@ -256,7 +256,8 @@ std::vector<std::string> withoutSourceAssets(const std::vector<std::string>& arg
 }
 
 // The title screen as the window draws it.
-void expectTitle(const Bitmap& bmp) {
+// `said` is what the game wrote meanwhile.
+void expectTitle(const Bitmap& bmp, const std::string& said) {
     EXPECT_EQ(bmp.w * 3, bmp.h * 4) << "the 1024 x 768 window shows the stage without letterbox";
     ASSERT_GE(bmp.w, 400);
     // The title's dark blue fills most of the stage, the intro's near-black none of it.
@@ -268,6 +269,11 @@ void expectTitle(const Bitmap& bmp) {
     // The Begin button: its brown face, and its light label on it.
     EXPECT_GT(bmp.share({0x6B, 0x4A, 0x1F}, 12, 324, 404, 476, 444), 0.6);
     EXPECT_GT(bmp.share({0xFF, 0xF4, 0xD0}, 40, 330, 404, 470, 444), 0.03);
+    // Its pictures from the icon set, found beside the symbol library: the castle's dark silhouette in the
+    // lower left, and none of that dark on the open sky above it.
+    EXPECT_GT(bmp.share({0x0C, 0x15, 0x28}, 4, 60, 420, 240, 560), 0.4);
+    EXPECT_LT(bmp.share({0x0C, 0x15, 0x28}, 4, 0, 0, 800, 140), 0.001);
+    EXPECT_EQ(said.find("no icon"), std::string::npos) << said;
 }
 
 }  // namespace
@@ -293,7 +299,7 @@ TEST(Window, GameShowsTheTitleAndEndsCleanly) {
     Bitmap bmp;
     std::string why = bmp.read(slurp(shot));
     ASSERT_EQ(why, "") << said;
-    expectTitle(bmp);
+    expectTitle(bmp, said);
 }
 
 #ifdef TOLVAREN_BUILD_DIR
@@ -306,7 +312,9 @@ TEST(Install, InstalledCopyStartsFromAnyFolderWithItsOwnAssets) {
     std::string said = runToEnd({TOLVAREN_CMAKE, "--install", TOLVAREN_BUILD_DIR, "--prefix", prefix.string()},
                                 environment({}, {}), tmp.path / "install.txt", status);
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
-    for (const char* f : {"bin/tolvaren", "share/tolvaren/symbols/shell.json", "share/applications/tolvaren.desktop",
+    for (const char* f : {"bin/tolvaren", "share/tolvaren/symbols/shell.json",
+                          "share/tolvaren/icons/node_modules/@iconify-json/game-icons/icons.json",
+                          "share/applications/tolvaren.desktop",
                           "share/icons/hicolor/scalable/apps/tolvaren.svg"})
         EXPECT_TRUE(fs::is_regular_file(prefix / f)) << f << " is not installed";
 
@@ -334,7 +342,7 @@ TEST(Install, InstalledCopyStartsFromAnyFolderWithItsOwnAssets) {
     EXPECT_NE(said.find("assets: " + (prefix / "share/tolvaren").string() + "\n"), std::string::npos) << said;
     Bitmap bmp;
     ASSERT_EQ(bmp.read(slurp(shot)), "") << said;
-    expectTitle(bmp);
+    expectTitle(bmp, said);
 }
 #endif
 

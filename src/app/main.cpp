@@ -1,6 +1,7 @@
 // The desktop game: opens the window, loads the content behind the progress bar, then runs the frame loop,
 // pumping SDL's events into the display tree and drawing it once per display frame.
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <charconv>
 #include <cstdio>
@@ -86,9 +87,10 @@ bool saveScreenshot(SDL_Renderer* r, const std::string& path) {
     SDL_Rect all{0, 0, w, h};
     bool ok = SDL_RenderReadPixels(r, &all, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch) == 0;
     if (ok) {
-        // Plain 24-bit pixels: the simplest BMP for any viewer.
-        SDL_Surface* rgb = SDL_ConvertSurfaceFormat(shot, SDL_PIXELFORMAT_BGR24, 0);
-        ok = rgb && SDL_SaveBMP(rgb, path.c_str()) == 0;
+        // Plain 24-bit pixels: the simplest BMP for any viewer; a name ending in .png writes a PNG instead.
+        bool png = path.size() >= 4 && SDL_strcasecmp(path.c_str() + path.size() - 4, ".png") == 0;
+        SDL_Surface* rgb = SDL_ConvertSurfaceFormat(shot, png ? SDL_PIXELFORMAT_RGB24 : SDL_PIXELFORMAT_BGR24, 0);
+        ok = rgb && (png ? IMG_SavePNG(rgb, path.c_str()) : SDL_SaveBMP(rgb, path.c_str())) == 0;
         SDL_FreeSurface(rgb);
     }
     SDL_FreeSurface(shot);
@@ -102,6 +104,7 @@ public:
         platform_.leaderboard = tv::leaderboardBase(argc, argv);
         if (auto portal = tv::portalAddress(argc, argv)) platform_.parameters["pendralux_api_path"] = *portal;
         platform_.openStores(o.db);
+        renderer_.useLibrary(&platform_.symbols());
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(r, &info);
         const char* driver = SDL_GetCurrentVideoDriver();

@@ -291,6 +291,8 @@ void Item::makePicture(const std::string& symbol, const char* label) {
     // The outline carries the rarity's colour; trash, materials and services a plain grey one.
     img->look.line = TipColour().value_or(0x9D9D9D);
     img->look.lineWidth = 3;
+    // The drawing shows a stack's count on the picture for as long as the item lives.
+    img->look.count = std::shared_ptr<const int32_t>(weak_from_this().lock(), &count);
     // A worn item's new picture takes the old one's place at once; elsewhere the next layout places it.
     if (old && equiped) {
         if (DisplayObject* parent = old->parent()) {

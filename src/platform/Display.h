@@ -15,8 +15,39 @@ namespace tv {
 class DisplayObject;
 using DisplayPtr = std::shared_ptr<DisplayObject>;
 
+// A box in a symbol's own units, from its top-left corner. An empty one (w or h 0) means "not given".
+struct PicBox {
+    double x = 0, y = 0, w = 0, h = 0;
+    bool given() const { return w > 0 && h > 0; }
+};
+
+// An icon of the pinned icon set (by its name in the set) drawn in a box, tinted.
+struct IconPlace {
+    std::string icon;
+    PicBox box;
+    uint32_t color = 0xFFFFFF;
+    double alpha = 1;
+};
+
+// An icon chosen by a text the game writes: the text of the child at path `text`, from after `after` and
+// up to `cut` when those are in it, looked up in the symbol library's icon table `table`; a text the table
+// lacks shows `otherwise` when that is given. With `with` given, only an object that holds an object of that
+// symbol (within three levels) shows it.
+struct TextIcon {
+    std::string text, after, cut, table, with, otherwise;
+    PicBox box;
+    uint32_t color = 0xFFFFFF;
+};
+
+// A landscape in place of a flat fill: the sky fading down to the horizon, the ground below it, fading too.
+struct Scene {
+    uint32_t skyTop = 0, skyLow = 0, ground = 0, groundLow = 0;
+    double horizon = 0.6;  // the share of the height above the ground
+};
+
 // What a symbol looks like: a filled shape with an outline and an optional centred label. Pictures the
-// game leaves to us are drawn from these.
+// game leaves to us are drawn from these; the picture fields below are drawing only (the headless platform
+// and the game never read them).
 struct Look {
     enum class Shape { None, Rect, RoundRect, Ellipse };
     Shape shape = Shape::None;
@@ -28,6 +59,17 @@ struct Look {
     std::string label;          // drawn centred on the shape
     double labelSize = 14;
     uint32_t labelColor = 0xFFFFFF;
+
+    // Pictures. `icon` is drawn on the shape in `iconBox` (the shape inset when not given) in place of the
+    // label, which then shows only when `labelBox` gives it a place; an icon the set lacks leaves the
+    // labelled box as it is. `decor` are further icons on the shape, `scene` a landscape under them all.
+    std::string icon;
+    uint32_t iconColor = 0xFFFFFF;
+    PicBox iconBox, labelBox;
+    std::vector<IconPlace> decor;
+    std::vector<TextIcon> textIcons;
+    std::shared_ptr<const Scene> scene;
+    std::weak_ptr<const int32_t> count;  // a stack's count, shown in the corner when above 1
 };
 
 // A rectangle drawn straight into an object's own graphics (the load progress bar).

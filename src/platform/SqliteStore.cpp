@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -306,15 +307,21 @@ bool decodeUnsealed(std::string_view blob, Record& out, std::string& why) {
 
 // ---- SQLite, thinly wrapped -------------------------------------------------------------------------------------
 
-constexpr int kBusyMs = 250;
+// How long a write waits for another program's lock before it is put off to a later commit: a save never holds
+// up a frame for longer than this.
+constexpr int kBusyMs = 5;
+// Start-up, before any frame, and the last commit of the run may wait longer.
+constexpr int kOpeningBusyMs = 250;
+constexpr int kClosingBusyMs = 2000;
 constexpr int32_t kAppId = 0x54565342;  // "TVSB"
 constexpr int kSchemaVersion = 1;
 constexpr const char* kTable = "CREATE TABLE stores(name TEXT PRIMARY KEY NOT NULL, data BLOB NOT NULL)";
 
 struct SqliteError : std::runtime_error {
-    SqliteError(int rc, const std::string& what)
-        : std::runtime_error(what + " (" + std::to_string(rc) + ")"), code(rc) {}
+    SqliteError(int rc, const std::string& what, int sys = 0)
+        : std::runtime_error(what + " (" + std::to_string(rc) + ")"), code(rc), system(sys) {}
     int code;
+    int system;  // the operating system's error number behind it, 0 when none
     bool damage() const { return (code & 0xFF) == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT; }
 };
 
@@ -330,7 +337,7 @@ public:
     Statement() = default;
     Statement(sqlite3* db, const char* sql) : db_(db) {
         int rc = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr);
-        if (rc != SQLITE_OK) throw SqliteError(sqlite3_extended_errcode(db), failure(db, sql));
+        if (rc != SQLITE_OK) throw SqliteError(sqlite3_extended_errcode(db), failure(db, sql), sqlite3_system_errno(db));
     }
     ~Statement() { sqlite3_finalize(s_); }
     Statement(Statement&& o) noexcept : db_(o.db_), s_(std::exchange(o.s_, nullptr)) {}
@@ -344,6 +351,10 @@ public:
         check(sqlite3_bind_text64(s_, i, v.data(), v.size(), SQLITE_STATIC, SQLITE_UTF8));
         return *this;
     }
+    Statement& integer(int i, int64_t v) {
+        check(sqlite3_bind_int64(s_, i, v));
+        return *this;
+    }
     Statement& blob(int i, std::string_view v) {
         check(v.empty() ? sqlite3_bind_zeroblob(s_, i, 0)
                         : sqlite3_bind_blob64(s_, i, v.data(), v.size(), SQLITE_STATIC));
@@ -354,7 +365,7 @@ public:
         int rc = sqlite3_step(s_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        SqliteError e(sqlite3_extended_errcode(db_), failure(db_, sqlite3_sql(s_)));
+        SqliteError e(sqlite3_extended_errcode(db_), failure(db_, sqlite3_sql(s_)), sqlite3_system_errno(db_));
         done();
         throw e;
     }
@@ -396,7 +407,7 @@ void exec(sqlite3* db, const char* sql) {
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);
-        throw SqliteError(sqlite3_extended_errcode(db), std::string(sql) + ": " + msg);
+        throw SqliteError(sqlite3_extended_errcode(db), std::string(sql) + ": " + msg, sqlite3_system_errno(db));
     }
 }
 
@@ -413,12 +424,30 @@ struct Damage {
     std::string why;
 };
 
-// Opens the file and checks it is ours and sound. Returns the handle, or none with `damage.why` set when the
-// file is damaged or foreign; throws SqliteError for every other failure (those are not the file's fault).
-DbHandle openChecked(const std::string& path, Damage& damage, bool& fresh) {
+// Lock, permission and disk-space failures are the machine's, not the file's: saves wait for them to pass.
+StoreStatus::Trouble troubleOf(const SqliteError& e) {
+    // A file at its size limit or its owner over quota is as short of room as a full disk.
+    if (e.system == ENOSPC || e.system == EFBIG || e.system == EDQUOT) return StoreStatus::Trouble::Full;
+    const int code = e.code;
+    switch (code & 0xFF) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED: return StoreStatus::Trouble::Locked;
+        case SQLITE_READONLY:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PERM:
+        case SQLITE_AUTH: return StoreStatus::Trouble::ReadOnly;
+        case SQLITE_FULL: return StoreStatus::Trouble::Full;
+        default: break;
+    }
+    return StoreStatus::Trouble::Failing;
+}
+
+// Kept pending and retried at a later commit, instead of failing the flush.
+bool waits(StoreStatus::Trouble t) { return t == StoreStatus::Trouble::Locked || t == StoreStatus::Trouble::ReadOnly; }
+
+DbHandle connect(const std::string& path, int flags) {
     sqlite3* raw = nullptr;
-    int rc =
-        sqlite3_open_v2(path.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &raw, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     DbHandle db(raw);
     if (rc != SQLITE_OK)
         throw SqliteError(
@@ -428,16 +457,54 @@ DbHandle openChecked(const std::string& path, Damage& damage, bool& fresh) {
     // Until the file is known to be sound, closing must not checkpoint its WAL into it and delete the WAL:
     // a damaged file is moved aside as it was found, WAL included.
     sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    return db;
+}
+
+std::map<std::string, std::string> schemaOf(sqlite3* raw) {
+    std::map<std::string, std::string> objects;  // name -> sql
+    Statement q(raw, "SELECT name, sql FROM sqlite_master");
+    while (q.step()) objects[std::string(q.column(0))] = q.isNull(1) ? "" : std::string(q.column(1));
+    return objects;
+}
+
+// Makes our table in a file that has none yet.
+void makeSchema(sqlite3* raw) {
+    exec(raw, "BEGIN IMMEDIATE");
+    try {
+        exec(raw, kTable);
+        exec(raw, ("PRAGMA application_id=" + std::to_string(kAppId)).c_str());
+        exec(raw, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
+        exec(raw, "COMMIT");
+    } catch (...) {
+        sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+// Opens the file and checks it is ours and sound. Returns the handle, or none with `damage.why` set when the
+// file is damaged or foreign; throws SqliteError for every other failure (those are not the file's fault).
+// `fresh`: the file holds nothing yet. `writable`: the handle can write and the file holds our table; when it
+// cannot, `trouble` says why (the file is read-only, or the table could not be made).
+// `alone`: the handle keeps the log's index in its own memory and the file to itself.
+DbHandle openChecked(const std::string& path, int flags, Damage& damage, bool& fresh, bool& writable,
+                     StoreStatus::Trouble& trouble, bool alone = false) {
+    DbHandle db = connect(path, flags);
+    sqlite3* raw = db.get();
+    sqlite3_busy_timeout(raw, kOpeningBusyMs);  // the provider's handle waits kBusyMs once the game runs
+    if (alone) exec(raw, "PRAGMA locking_mode=EXCLUSIVE");
+    writable = false;
     try {
         {
-            Statement check(raw, "PRAGMA quick_check");
+            // integrity_check, not quick_check: only it compares the index with the table, and a damaged
+            // index loses stores by name.
+            Statement check(raw, "PRAGMA integrity_check");
             std::string first;
             int rows = 0;
             while (check.step()) {
                 if (rows++ == 0) first = std::string(check.column(0));
             }
             if (rows != 1 || first != "ok") {
-                damage.why = "quick_check: " + first;
+                damage.why = "integrity_check: " + first;
                 return nullptr;
             }
         }
@@ -452,11 +519,7 @@ DbHandle openChecked(const std::string& path, Damage& damage, bool& fresh) {
             q.step();
             version = q.integer(0);
         }
-        std::map<std::string, std::string> objects;  // name -> sql
-        {
-            Statement q(raw, "SELECT name, sql FROM sqlite_master");
-            while (q.step()) objects[std::string(q.column(0))] = q.isNull(1) ? "" : std::string(q.column(1));
-        }
+        std::map<std::string, std::string> objects = schemaOf(raw);
         fresh = objects.empty() && appId == 0 && version == 0;
         bool ours = appId == kAppId && version == kSchemaVersion && objects.size() == 2 && objects.count("stores") &&
                     objects["stores"] == kTable && objects.count("sqlite_autoindex_stores_1");
@@ -465,31 +528,64 @@ DbHandle openChecked(const std::string& path, Damage& damage, bool& fresh) {
                          std::to_string(version) + ", " + std::to_string(objects.size()) + " objects)";
             return nullptr;
         }
+        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+        if (sqlite3_db_readonly(raw, "main") == 1) {
+            trouble = StoreStatus::Trouble::ReadOnly;
+            return db;
+        }
         {
             Statement q(raw, "PRAGMA journal_mode=WAL");
             std::string mode = q.step() ? std::string(q.column(0)) : "";
             if (mode != "wal") debugLog("store database " + path + ": journal mode is \"" + mode + "\", not wal");
         }
         exec(raw, "PRAGMA synchronous=NORMAL");
-        sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-        if (fresh) {
+        try {
+            if (fresh) makeSchema(raw);
+            // Whether another program holds the write lock now, without waiting for it.
+            sqlite3_busy_timeout(raw, 0);
             exec(raw, "BEGIN IMMEDIATE");
-            try {
-                exec(raw, kTable);
-                exec(raw, ("PRAGMA application_id=" + std::to_string(kAppId)).c_str());
-                exec(raw, ("PRAGMA user_version=" + std::to_string(kSchemaVersion)).c_str());
-                exec(raw, "COMMIT");
-            } catch (...) {
-                sqlite3_exec(raw, "ROLLBACK", nullptr, nullptr, nullptr);
-                throw;
-            }
+            exec(raw, "ROLLBACK");
+        } catch (const SqliteError& e) {
+            if (e.damage()) throw;
+            trouble = troubleOf(e);
+            writable = !fresh;  // a lock passes; a table that could not be made is made at the next commit
+            return db;
         }
+        writable = true;
     } catch (const SqliteError& e) {
         if (!e.damage()) throw;
         damage.why = e.what();
         return nullptr;
     }
     return db;
+}
+
+// Every row of the stores table that can still be read, in the table's own order: a scan of the table
+// itself, not of its index, that skips past pages it cannot read.
+std::vector<std::pair<std::string, std::string>> salvage(const std::string& path) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    try {
+        DbHandle db = connect(path, SQLITE_OPEN_READONLY);
+        Statement scan(db.get(), "SELECT rowid, name, data FROM stores NOT INDEXED WHERE rowid > ?1 ORDER BY rowid");
+        int64_t after = 0;
+        for (int skips = 0; skips < 100000; ++skips) {
+            try {
+                Using u(scan);
+                scan.integer(1, after);
+                while (scan.step()) {
+                    after = scan.integer(0);
+                    if (!scan.isNull(1) && !scan.column(1).empty())
+                        rows.emplace_back(std::string(scan.column(1)), std::string(scan.column(2)));
+                }
+                break;
+            } catch (const SqliteError&) {
+                ++after;  // a page that cannot be read: on past it, a row at a time
+            }
+        }
+    } catch (const std::exception& e) {
+        debugLog("store database " + path + ": nothing can be read from it (" + e.what() + ")");
+    }
+    return rows;
 }
 
 // Moves the file and its companions aside; returns the new name of the file.
@@ -560,7 +656,8 @@ bool decodeStoreBlob(std::string_view blob, Record& out, std::string& why) {
 struct SqliteStoreProvider::Db {
     std::string path;
     DbHandle conn;
-    Statement select, upsert, begin, commit, rollback, findCopy, keepCopy;
+    Statement begin, commit, rollback;
+    Statement select, upsert, findCopy, keepCopy;  // only while the file holds our table
     struct Snapshot {
         std::string blob;
         bool sealed = false;  // its checksum is appended
@@ -568,29 +665,76 @@ struct SqliteStoreProvider::Db {
     std::map<std::string, Snapshot, std::less<>> pending;  // not yet committed, by store name
     std::string scratch;
     bool grouping = false;
-    bool failed = false;      // the last commit failed: write at once until one succeeds
+    bool failed = false;      // the last commit failed and will not wait: write at once until one succeeds
     bool closeTried = false;  // the provider's end tried to commit; no second attempt unless flushed since
+    bool writable = false;    // the handle can write and the file holds our table; else a commit reconnects first
+    bool hasTable = false;
+    int idleCommits = 0;      // commits with nothing pending while in trouble: every so often, look again
+    StoreStatus status;
 
-    Db(std::string p, DbHandle c) : path(std::move(p)), conn(std::move(c)) {
+    Db(std::string p, DbHandle c, bool canWrite) : path(std::move(p)) { attach(std::move(c), canWrite); }
+    ~Db() {
+        if (!pending.empty() && !closeTried) tryCommit("closing");
+        detach();
+    }
+
+    // Statements go before the connection they were made on.
+    void detach() {
+        for (Statement* s : {&begin, &commit, &rollback, &select, &upsert, &findCopy, &keepCopy}) *s = Statement();
+        conn.reset();
+        writable = hasTable = false;
+    }
+
+    void attach(DbHandle c, bool canWrite) {
+        detach();
+        conn = std::move(c);
+        writable = canWrite;
         sqlite3* db = conn.get();
-        select = Statement(db, "SELECT data FROM stores WHERE name = ?1");
-        upsert = Statement(db,
-                           "INSERT INTO stores(name, data) VALUES(?1, ?2) "
-                           "ON CONFLICT(name) DO UPDATE SET data = excluded.data");
+        sqlite3_busy_timeout(db, kBusyMs);
         begin = Statement(db, "BEGIN IMMEDIATE");
         commit = Statement(db, "COMMIT");
         rollback = Statement(db, "ROLLBACK");
+        hasTable = false;
+        try {
+            select = Statement(db, "SELECT data FROM stores WHERE name = ?1");
+        } catch (const SqliteError&) {
+            return;  // no table yet: nothing was ever stored
+        }
+        hasTable = true;
+        upsert = Statement(db,
+                           "INSERT INTO stores(name, data) VALUES(?1, ?2) "
+                           "ON CONFLICT(name) DO UPDATE SET data = excluded.data");
         findCopy = Statement(db, "SELECT 1 FROM stores WHERE data = ?1 AND substr(name, 1, length(?2)) = ?2");
         keepCopy = Statement(db, "INSERT OR IGNORE INTO stores(name, data) VALUES(?1, ?2)");
     }
-    ~Db() {
-        if (!pending.empty() && !closeTried) tryCommit("closing");
-        // Statements go before the connection (members are destroyed in reverse order).
+
+    // Before writing: a handle that can write, on a file that holds our table.
+    void makeWritable() {
+        if (writable) return;
+        if (!conn || sqlite3_db_readonly(conn.get(), "main") == 1) {
+            // The read-only handle goes first: while it lives, a new handle would share its read-only view of
+            // the log's index.
+            detach();
+            DbHandle again = connect(path, SQLITE_OPEN_READWRITE);
+            sqlite3_db_config(again.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+            const bool readOnly = sqlite3_db_readonly(again.get(), "main") == 1;
+            attach(std::move(again), false);
+            if (readOnly) throw SqliteError(SQLITE_READONLY, "store database " + path + " is read-only");
+        }
+        sqlite3* raw = conn.get();
+        if (!hasTable) {
+            if (!schemaOf(raw).empty()) throw SqliteError(SQLITE_ERROR, "store database " + path + " changed its schema");
+            makeSchema(raw);
+        }
+        exec(raw, "PRAGMA journal_mode=WAL");
+        exec(raw, "PRAGMA synchronous=NORMAL");
+        attach(std::move(conn), true);
     }
 
     void write() {
         if (pending.empty()) return;
         try {
+            makeWritable();
             begin.run();
             for (auto& [name, snap] : pending) {
                 if (!snap.sealed) {
@@ -601,17 +745,25 @@ struct SqliteStoreProvider::Db {
                 upsert.text(1, name).blob(2, snap.blob).run();
             }
             commit.run();
-        } catch (...) {
-            if (!sqlite3_get_autocommit(conn.get())) {
+        } catch (const std::exception& e) {
+            if (conn && !sqlite3_get_autocommit(conn.get())) {
                 try {
                     rollback.run();
-                } catch (const std::exception& e) {
-                    debugLog(std::string("store database: rollback failed: ") + e.what());
+                } catch (const std::exception& r) {
+                    debugLog(std::string("store database: rollback failed: ") + r.what());
                 }
             }
-            failed = true;
+            auto sq = dynamic_cast<const SqliteError*>(&e);
+            StoreStatus::Trouble t = sq ? troubleOf(*sq) : StoreStatus::Trouble::Failing;
+            failed = !waits(t);
+            if (waits(t) && t != status.trouble)
+                debugLog("store database " + path + ": cannot write now, " + std::to_string(pending.size()) +
+                         " store(s) kept pending for a later commit: " + e.what());
+            status.trouble = t;
             throw;
         }
+        if (status.trouble != StoreStatus::Trouble::None) debugLog("store database " + path + ": saving again");
+        status.trouble = StoreStatus::Trouble::None;
         failed = false;
         pending.clear();
     }
@@ -621,10 +773,28 @@ struct SqliteStoreProvider::Db {
             write();
             return true;
         } catch (const std::exception& e) {
-            debugLog("store database " + path + ": commit " + when + " failed, " + std::to_string(pending.size()) +
-                     " store(s) kept pending: " + e.what());
+            // A lock or a read-only file is logged once, when it starts, not at every frame it lasts.
+            if (!waits(status.trouble))
+                debugLog("store database " + path + ": commit " + when + " failed, " + std::to_string(pending.size()) +
+                         " store(s) kept pending: " + e.what());
             return false;
         }
+    }
+
+    // Nothing to write, but the last commit failed: whether the trouble has passed, looked at now and then, so
+    // that the player is not told of a lock long gone.
+    void lookAgain() {
+        if (!waits(status.trouble) || ++idleCommits % 30 != 0) return;
+        try {
+            makeWritable();
+            sqlite3_busy_timeout(conn.get(), 0);
+            exec(conn.get(), "BEGIN IMMEDIATE");
+            exec(conn.get(), "ROLLBACK");
+            status.trouble = StoreStatus::Trouble::None;
+            debugLog("store database " + path + ": can be written again");
+        } catch (const std::exception&) {
+        }
+        if (conn) sqlite3_busy_timeout(conn.get(), kBusyMs);
     }
 
     void flush(const std::string& name, const Record& data) {
@@ -634,7 +804,14 @@ struct SqliteStoreProvider::Db {
         std::swap(it->second.blob, scratch);  // the old buffer is reused for the next snapshot
         it->second.sealed = false;
         closeTried = false;
-        if (!grouping || failed) write();
+        if (!grouping || failed) {
+            try {
+                write();
+            } catch (...) {
+                // Locked or read-only: the snapshot waits for a later commit, and the flush does not wait.
+                if (!waits(status.trouble)) throw;
+            }
+        }
     }
 
     // What was last flushed under `name`; `damaged` when that cannot be decoded.
@@ -645,11 +822,11 @@ struct SqliteStoreProvider::Db {
         if (auto it = pending.find(name); it != pending.end()) {
             const Snapshot& snap = it->second;
             if (snap.sealed ? decodeStoreBlob(snap.blob, out, why) : decodeUnsealed(snap.blob, out, why)) return out;
-            // Our own snapshot does not decode: a fault of ours, not of the file. Report it loudly.
             debugLog("store \"" + name + "\": pending snapshot unreadable (" + why + ")");
             damaged = true;
             return Record();
         }
+        if (!hasTable) return out;
         Using u(select);
         select.text(1, name);
         if (!select.step()) return out;
@@ -658,22 +835,21 @@ struct SqliteStoreProvider::Db {
         std::string blob(select.column(0));
         select.done();
         std::string kept = keepAside(name, blob);
-        debugLog(
-            "store \"" + name + "\": stored data unreadable (" + why + "), reads as empty" +
-            (kept.empty() ? std::string(", and could not be kept aside") : "; its bytes are kept as \"" + kept + "\""));
+        debugLog("store \"" + name + "\": stored data unreadable (" + why + "), reads as empty; its bytes are kept as \"" +
+                 kept + "\"");
         return Record();
     }
 
     // Copies unreadable bytes to a name of their own unless a copy of them is already kept.
     std::string keepAside(const std::string& name, const std::string& blob) {
         std::string prefix = name + ".damaged-";
+        std::string base = prefix + stamp();
         try {
             {
                 Using u(findCopy);
                 findCopy.blob(1, blob).text(2, prefix);
                 if (findCopy.step()) return "(an earlier copy) " + prefix + "*";
             }
-            std::string base = prefix + stamp();
             for (int n = 1; n < 100; ++n) {
                 std::string target = n == 1 ? base : base + "-" + std::to_string(n);
                 Using u(keepCopy);
@@ -683,7 +859,14 @@ struct SqliteStoreProvider::Db {
         } catch (const std::exception& e) {
             debugLog("store \"" + name + "\": " + e.what());
         }
-        return "";
+        // Not written now (the file is locked or read-only): the copy goes with the next commit, the same
+        // one that could replace the unreadable bytes.
+        for (const auto& [kept, snap] : pending)
+            if (kept.compare(0, prefix.size(), prefix) == 0 && snap.blob == blob) return kept;
+        std::string target = base;
+        for (int n = 2; pending.count(target); ++n) target = base + "-" + std::to_string(n);
+        pending[target] = Snapshot{blob, true};
+        return target;
     }
 };
 
@@ -710,26 +893,80 @@ private:
     bool damaged_ = false;
 };
 
+// The rows salvaged from a damaged file, one per name: the newest that decodes, else the newest. A name the
+// damaged index let in twice gives its other rows names of their own.
+std::vector<std::pair<std::string, std::string>> sortOut(std::vector<std::pair<std::string, std::string>> rows) {
+    std::map<std::string, std::size_t> chosen;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        Record r;
+        std::string why;
+        auto [it, added] = chosen.emplace(rows[i].first, i);
+        if (!added && (decodeStoreBlob(rows[i].second, r, why) || !decodeStoreBlob(rows[it->second].second, r, why)))
+            it->second = i;
+    }
+    std::vector<std::pair<std::string, std::string>> out;
+    std::map<std::string, int> extra;
+    const std::string when = stamp();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        if (chosen[rows[i].first] == i) {
+            out.push_back(std::move(rows[i]));
+            continue;
+        }
+        int n = ++extra[rows[i].first];
+        std::string base = rows[i].first + ".damaged-" + when;
+        out.emplace_back(n == 1 ? base : base + "-" + std::to_string(n), std::move(rows[i].second));
+    }
+    return out;
+}
+
 }  // namespace
 
 SqliteStoreProvider::SqliteStoreProvider(const std::string& path) : path_(path) {
+    constexpr int rw = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     Damage damage;
-    bool fresh = false;
-    DbHandle conn = openChecked(path, damage, fresh);
+    bool fresh = false, writable = false;
+    StoreStatus::Trouble trouble = StoreStatus::Trouble::None;
+    DbHandle conn;
+    try {
+        conn = openChecked(path, rw, damage, fresh, writable, trouble);
+    } catch (const SqliteError& first) {
+        // A full disk leaves no room for the log's shared index: a handle that keeps that index in its own
+        // memory can still read the file (and holds it for itself until the run ends).
+        debugLog("store database " + path + " cannot be read as it is (" + first.what() + "); trying it alone");
+        try {
+            conn = openChecked(path, rw, damage, fresh, writable, trouble, true);
+        } catch (const SqliteError&) {
+            throw first;
+        }
+        if (trouble == StoreStatus::Trouble::None) trouble = troubleOf(first);
+    }
+    std::vector<std::pair<std::string, std::string>> salvaged;
     if (!conn) {
+        salvaged = sortOut(salvage(path));
         movedAside_ = moveAside(path);
-        debugLog("store database " + path + " is damaged (" + damage.why + "): moved aside as " + movedAside_ +
-                 ", starting an empty one");
+        debugLog("store database " + path + " is damaged (" + damage.why + "): moved aside as " + movedAside_ + ", " +
+                 std::to_string(salvaged.size()) + " stores copied out of it into a fresh one");
         damage = Damage();
-        conn = openChecked(path, damage, fresh);
+        conn = openChecked(path, rw, damage, fresh, writable, trouble);
         if (!conn) throw std::runtime_error("cannot start a fresh store database " + path + ": " + damage.why);
     }
-    db_ = std::make_shared<Db>(path, std::move(conn));
+    db_ = std::make_shared<Db>(path, std::move(conn), writable);
+    db_->status.trouble = trouble;
+    db_->status.keptAs = movedAside_;
+    if (salvaged.empty()) return;
+    for (auto& [name, blob] : salvaged) {
+        if (name.find(".damaged-") == std::string::npos) db_->status.recovered.push_back(name);
+        db_->pending[name] = Db::Snapshot{std::move(blob), true};
+    }
+    db_->tryCommit("of the salvaged stores");
 }
 
 SqliteStoreProvider::~SqliteStoreProvider() {
     db_->grouping = false;
-    if (!db_->pending.empty()) db_->tryCommit("closing");
+    if (!db_->pending.empty()) {
+        if (db_->conn) sqlite3_busy_timeout(db_->conn.get(), kClosingBusyMs);
+        db_->tryCommit("closing");
+    }
     db_->closeTried = true;
 }
 
@@ -744,11 +981,17 @@ bool SqliteStoreProvider::endFrame() {
     return commitPending();
 }
 
-bool SqliteStoreProvider::commitPending() { return db_->pending.empty() || db_->tryCommit("at the frame's end"); }
+bool SqliteStoreProvider::commitPending() {
+    if (!db_->pending.empty()) return db_->tryCommit("at the frame's end");
+    db_->lookAgain();
+    return true;
+}
 
 bool SqliteStoreProvider::grouping() const { return db_->grouping; }
 
 std::size_t SqliteStoreProvider::pendingCount() const { return db_->pending.size(); }
+
+const StoreStatus& SqliteStoreProvider::status() const { return db_->status; }
 
 std::string defaultStorePath(const std::string& userDataFolder) {
     if (const char* env = std::getenv("TOLVAREN_DB"); env && *env) return env;

@@ -30,20 +30,30 @@
 // the frame's last flush of every store is on disk once endFrame() returns. Outside a frame every flush is
 // committed at once. open() sees pending snapshots.
 //
-// Failures. A flush throws std::runtime_error when its write fails (or when the data cannot be stored:
-// nested too deeply, a cycle, or larger than 1 MiB); what was committed before stays as it was. A failed
-// snapshot stays pending (it is still the newest state of that store) and is written by the next commit
-// that succeeds. A grouped commit that fails at endFrame() is logged, returns false and keeps everything
-// pending; until a commit succeeds again, flushes inside a frame are committed at once, so the game's save
-// sees the failure as its own exception at most one frame late. The destructor commits what is pending
-// (logged on failure).
+// Failures. A lock held by another program, or a file that cannot be written (permissions, a read-only
+// disk), does not fail a flush and never holds up the frame for more than a few milliseconds: the snapshots
+// stay pending (the newest of each store) and every later commit tries again, reconnecting when the file
+// was read-only, so saving resumes by itself. Any other failure (a full disk, an I/O error) makes the flush
+// throw std::runtime_error (as does data that cannot be stored: nested too deeply, a cycle, or larger than
+// 1 MiB); what was committed before stays as it was. A failed snapshot stays pending (it is still the newest
+// state of that store) and is written by the next commit that succeeds. A grouped commit that fails at
+// endFrame() is logged, returns false and keeps everything pending; after such a failure (other than a lock
+// or a read-only file), flushes inside a frame are committed at once until one succeeds, so the game's save
+// sees the failure as its own exception at most one frame late. status() says which trouble the saves are
+// in. The destructor commits what is pending (waiting up to 2 s for a lock; logged on failure).
 //
-// Damage. When the file is not a database, fails PRAGMA quick_check or holds another schema, it is moved
-// aside (with its -wal, -shm and -journal companions) as "<file>.damaged-YYYYMMDD-HHMMSS", the event is
-// logged and a fresh database is started. A blob that does not decode (malformed, truncated, unknown tag or
+// Damage. When the file is not a database, fails PRAGMA integrity_check (which, unlike quick_check, also
+// finds an index that no longer matches its table) or holds another schema, every row of the stores table
+// that can still be read (a scan of the table itself, skipping what cannot be read) is copied out, the file
+// is moved aside (with its -wal, -shm and -journal companions) as "<file>.damaged-YYYYMMDD-HHMMSS", and a
+// fresh database starts with the copied rows; status() names them. Of two rows of one name (a damaged index
+// lets a second in), the newest readable one keeps the name and the other is kept as
+// "<name>.damaged-YYYYMMDD-HHMMSS". A file that cannot be read as it is because the disk is full is read
+// with the log's index in memory instead. A blob that does not decode (malformed, truncated, unknown tag or
 // format version, absurd size, wrong checksum) reads as an empty record, is logged, marks the handle
-// damaged(), and its bytes are kept under the name "<name>.damaged-YYYYMMDD-HHMMSS" in the same database,
-// so a later save of the store never destroys them unseen.
+// damaged(), and its bytes are kept under the name "<name>.damaged-YYYYMMDD-HHMMSS" in the same database
+// (with the next commit, when the file cannot be written now), so a later save of the store never destroys
+// them unseen.
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -55,9 +65,10 @@ namespace tv {
 
 class SqliteStoreProvider : public StoreProvider {
 public:
-    // Opens or creates the database at `path`. A damaged file is moved aside (see above). Throws
-    // std::runtime_error when the file can neither be opened nor created (missing folder, no permission,
-    // locked by another process for longer than a moment, unable to move a damaged file aside).
+    // Opens or creates the database at `path`. A damaged file is salvaged and moved aside (see above). A file
+    // that can be read but not written opens all the same (see Failures). Throws std::runtime_error when the
+    // file can neither be opened nor created, nor read (missing folder, no permission, held exclusively by
+    // another process, unable to move a damaged file aside).
     explicit SqliteStoreProvider(const std::string& path);
     ~SqliteStoreProvider() override;
     SqliteStoreProvider(const SqliteStoreProvider&) = delete;
@@ -75,6 +86,7 @@ public:
     bool grouping() const;
     // Flushes not yet on disk (one per store name).
     std::size_t pendingCount() const;
+    const StoreStatus& status() const override;
 
     const std::string& path() const { return path_; }
     // Where a damaged file was moved at start-up; empty when none was.

@@ -4,10 +4,28 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/Value.h"
 
 namespace tv {
+
+// How the stores stand, for telling the player.
+struct StoreStatus {
+    enum class Trouble {
+        None,         // what is flushed reaches storage
+        Locked,       // another program holds the write lock; flushes are kept and written once it lets go
+        ReadOnly,     // the file cannot be written (permissions, a read-only disk); kept and retried
+        Full,         // the disk is full; every flush tries again
+        Failing,      // writing fails for another reason; every flush tries again
+        Unavailable,  // there is no file at all: nothing outlasts the run
+    };
+    Trouble trouble = Trouble::None;
+    // Start-up found the file damaged and put it aside under this name; the stores copied out of it into the
+    // fresh file, by name. Both empty when nothing was found damaged.
+    std::string keptAs;
+    std::vector<std::string> recovered;
+};
 
 class Store {
 public:
@@ -25,6 +43,10 @@ public:
     virtual ~StoreProvider() = default;
     // Opens (or creates) the named store and reads its last flushed data.
     virtual std::shared_ptr<Store> open(const std::string& name) = 0;
+    virtual const StoreStatus& status() const {
+        static const StoreStatus fine;
+        return fine;
+    }
 };
 
 // Stores kept in memory for the run: what the headless platform uses, and the stand-in of the game until
@@ -35,6 +57,9 @@ public:
     // What was last flushed under a name (tests read it); none when never flushed.
     std::shared_ptr<const Record> flushed(const std::string& name) const;
     int flushCount = 0;
+    // What status() reports; the desktop app sets it when these stores stand in for a file it cannot open.
+    StoreStatus state;
+    const StoreStatus& status() const override { return state; }
 
 private:
     std::map<std::string, std::shared_ptr<Record>> saved_;

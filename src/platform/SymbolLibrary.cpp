@@ -39,6 +39,41 @@ std::string textOf(const json& j, const char* key) {
 
 bool flag(const json& j, const char* key) { return j.contains(key) && j[key].is_boolean() && j[key].get<bool>(); }
 
+PicBox boxOf(const json& j, const char* key) {
+    PicBox b;
+    if (!j.contains(key) || !j[key].is_array() || j[key].size() != 4) return b;
+    const json& a = j[key];
+    for (const auto& v : a)
+        if (!v.is_number()) return b;
+    return PicBox{a[0].get<double>(), a[1].get<double>(), a[2].get<double>(), a[3].get<double>()};
+}
+
+// The drawing-only fields of a look: icons, decoration, a scene and icons chosen by a text.
+void readPictures(const json& j, Look& look) {
+    look.icon = textOf(j, "icon");
+    look.iconColor = colour(j, "iconColor", look.labelColor);
+    look.iconBox = boxOf(j, "iconBox");
+    look.labelBox = boxOf(j, "labelBox");
+    if (j.contains("decor") && j["decor"].is_array())
+        for (const auto& d : j["decor"])
+            look.decor.push_back(IconPlace{textOf(d, "icon"), boxOf(d, "box"), colour(d, "color", 0xFFFFFF), number(d, "alpha", 1)});
+    if (j.contains("textIcons") && j["textIcons"].is_array())
+        for (const auto& t : j["textIcons"])
+            look.textIcons.push_back(TextIcon{textOf(t, "text"), textOf(t, "after"), textOf(t, "cut"), textOf(t, "table"),
+                                              textOf(t, "with"), textOf(t, "otherwise"), boxOf(t, "box"),
+                                              colour(t, "color", 0xFFFFFF)});
+    if (j.contains("scene") && j["scene"].is_object()) {
+        const json& sc = j["scene"];
+        auto s = std::make_shared<Scene>();
+        s->skyTop = colour(sc, "skyTop", look.fill);
+        s->skyLow = colour(sc, "skyLow", s->skyTop);
+        s->ground = colour(sc, "ground", look.fill);
+        s->groundLow = colour(sc, "groundLow", s->ground);
+        s->horizon = std::clamp(number(sc, "horizon", 0.6), 0.0, 1.0);
+        look.scene = s;
+    }
+}
+
 Look::Shape shapeOf(const std::string& s) {
     if (s == "rect") return Look::Shape::Rect;
     if (s == "round") return Look::Shape::RoundRect;
@@ -114,6 +149,11 @@ bool SymbolLibrary::loadText(const std::string& text, const std::string& origin)
     }
     bool ok = true;
     std::vector<std::string> added;
+    if (doc.contains("iconTables") && doc["iconTables"].is_object())
+        for (auto& [table, entries] : doc["iconTables"].items())
+            if (entries.is_object())
+                for (auto& [key, icon] : entries.items())
+                    if (icon.is_string()) iconTables_[table][key] = icon.get<std::string>();
     for (auto& [name, j] : doc["symbols"].items()) {
         if (defs_.count(name)) {
             debugLog("symbols: " + name + " defined twice (again in " + origin + ")");
@@ -131,6 +171,7 @@ bool SymbolLibrary::loadText(const std::string& text, const std::string& origin)
         d.look.label = textOf(j, "label");
         d.look.labelSize = number(j, "labelSize", 14);
         d.look.labelColor = colour(j, "labelColor", 0xFFFFFF);
+        readPictures(j, d.look);
         if (j.contains("children") && j["children"].is_array()) {
             for (auto& c : j["children"]) {
                 ChildDef cd;
@@ -185,6 +226,26 @@ std::size_t SymbolLibrary::objects(const std::string& symbol, int depth, Counts&
 std::vector<std::string> SymbolLibrary::names() const {
     std::vector<std::string> out;
     for (const auto& [n, d] : defs_) out.push_back(n);
+    return out;
+}
+
+const std::string* SymbolLibrary::iconFor(const std::string& table, const std::string& key) const {
+    auto t = iconTables_.find(table);
+    if (t == iconTables_.end()) return nullptr;
+    auto e = t->second.find(key);
+    return e == t->second.end() ? nullptr : &e->second;
+}
+
+std::map<std::string, std::string> SymbolLibrary::iconsNamed() const {
+    std::map<std::string, std::string> out;
+    for (const auto& [name, d] : defs_) {
+        if (!d.look.icon.empty()) out.emplace(d.look.icon, name);
+        for (const auto& p : d.look.decor) out.emplace(p.icon, name);
+        for (const auto& t : d.look.textIcons)
+            if (!t.otherwise.empty()) out.emplace(t.otherwise, name);
+    }
+    for (const auto& [table, entries] : iconTables_)
+        for (const auto& [key, icon] : entries) out.emplace(icon, table + " table: " + key);
     return out;
 }
 

@@ -12,6 +12,19 @@
 //         { "name": "nametb", "text": "", "x": 10, "y": 10, "w": 200, "h": 24, "size": 16,
 //           "color": "#FFFFFF", "input": true, "multiline": false, "centred": false } ] } } }
 // Colours are "#RRGGBB"; "fill": null draws no fill. Every field but the children is optional.
+//
+// Pictures (drawing only; the game and the headless platform never read them). Icons are named by their
+// names in the pinned icon set (see IconSet.h); boxes are [x, y, w, h] in the symbol's own units:
+//   "icon": "wolf-head", "iconColor": "#E0D0B0", "iconBox": [6, 6, 36, 36]   the picture, in place of the label
+//   "labelBox": [30, 0, 80, 30]                      the label beside the icon (without it the icon hides it)
+//   "decor": [ { "icon": "castle", "box": [...], "color": "#203040", "alpha": 0.9 } ]   more icons on the shape
+//   "scene": { "skyTop": "#..", "skyLow": "#..", "ground": "#..", "groundLow": "#..", "horizon": 0.6 }
+//   "textIcons": [ { "text": "toptb", "after": "", "cut": " Level ", "table": "creatures", "with": "EnemyHPBarAsset",
+//                    "box": [-54, -10, 48, 48], "color": "#..", "otherwise": "closed-barbute" } ]   an icon chosen
+//                                                  by a child's text (`otherwise` for a text the table lacks)
+// and, beside "symbols", tables of icons by a text the game writes:
+//   "iconTables": { "creatures": { "Wolf": "wolf-head", ... }, "classes": { ... } }
+//
 // A symbol is made at most MaxDepth instances deep and may make at most MaxObjects objects, itself
 // included: a file whose symbols would make more (a symbol holding two instances of itself) is refused.
 #include <array>
@@ -44,6 +57,12 @@ public:
     // empty object of that symbol name, so a missing drawing never stops the game.
     DisplayPtr make(const std::string& symbol) const;
 
+    // The icon a table gives for a text, or none.
+    const std::string* iconFor(const std::string& table, const std::string& key) const;
+    const std::map<std::string, std::map<std::string, std::string>>& iconTables() const { return iconTables_; }
+    // Every icon the library names, each with one place that names it.
+    std::map<std::string, std::string> iconsNamed() const;
+
 private:
     struct ChildDef {
         std::string name, symbol;
@@ -64,6 +83,7 @@ private:
     std::size_t objects(const std::string& symbol, int depth, Counts& counted) const;
 
     std::map<std::string, SymbolDef> defs_;
+    std::map<std::string, std::map<std::string, std::string>> iconTables_;
 };
 
 // The folder of the game's assets: the one the app chose at start-up (`useAssetFolder`), else

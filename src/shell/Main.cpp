@@ -178,6 +178,7 @@ void Main::Update() {
         std::shared_ptr<Char> p = player;
         for (int64_t i = 0; i < runs; ++i) p->Update();
     }
+    showSaveNotice();
 
     focusHome();
 }
@@ -250,23 +251,140 @@ void Main::Begin() {
     for (int n = 1; n <= 10; ++n) loadScreen->at("c" + std::to_string(n) + "tb").text = "<New>";
     if (!names) names = platform.stores().open("names");
     Record& d = names->data();
+    // The names store is outside input like any record: a value of the wrong kind makes the whole store
+    // suspect. Its data is kept aside as it was, and the slots' own records say who lives where.
+    const bool sound = !names->damaged() && namesReadable(d);
+    if (!sound && !names->damaged()) {
+        try {
+            keepAside("names", "names", Value(std::make_shared<Record>(d)));
+            debugLog("The names store holds values of the wrong kind; it is kept as \"names.damaged\"");
+        } catch (const std::exception& e) {
+            debugLog(std::string("The names store cannot be read, nor kept aside: ") + e.what());
+        }
+    }
     Value nm[11];
     for (int n = 1; n <= 10; ++n) nm[n] = d.get("name" + std::to_string(n));
     double ver = 0;
     bool hasVer = d.get("ver").number(ver);
-    if (!hasVer || ver != masterVer) {
+    if (!sound || !hasVer || ver != masterVer) {
         for (int n = 1; n <= 10; ++n) {
             nm[n] = Value();
             d.set("name" + std::to_string(n), Value());
         }
     }
     for (int n = 1; n <= 10; ++n) {
-        // A slot holds a character when its name is there; a name that is not a text reads as none.
+        const std::string key = "name" + std::to_string(n);
         const std::string* t = nm[n].asText();
         named_[n] = t != nullptr;
-        if (!t) continue;
-        d.set("name" + std::to_string(n), nm[n]);
-        loadScreen->at("c" + std::to_string(n) + "tb").text = *t;
+        if (t) {
+            d.set(key, nm[n]);
+            loadScreen->at("c" + std::to_string(n) + "tb").text = *t;
+            continue;
+        }
+        // No name: a slot whose store holds a record is still taken, and shows the name the record holds.
+        std::string held;
+        named_[n] = slotHolds(n, held);
+        if (held.empty()) continue;
+        d.set(key, Value(held));
+        loadScreen->at("c" + std::to_string(n) + "tb").text = held;
+    }
+    recoveryNotice_ = recoveryText(platform.stores().status());
+    showSaveNotice();
+}
+
+bool Main::namesReadable(const Record& d) {
+    for (int n = 1; n <= 10; ++n) {
+        const Value* v = d.find("name" + std::to_string(n));
+        if (!v || v->isNone()) continue;
+        // Names are cut to 12 units when made: anything else was not written by the game.
+        const std::string* t = v->asText();
+        if (!t || utf16Length(*t) > 12) return false;
+    }
+    double ver;
+    const Value* v = d.find("ver");
+    if (v && !v->isNone() && !v->number(ver)) return false;
+    const Value* a = d.find("ascs");
+    return !a || a->isNone() || a->isArray();
+}
+
+void Main::keepAside(const std::string& store, const std::string& key, const Value& v) {
+    // Kept where no save reaches it; a second damaged value joins the first.
+    std::shared_ptr<Store> d = platform.stores().open(store + ".damaged");
+    std::string k = key;
+    for (int i = 2; d->data().has(k); ++i) k = key + std::to_string(i);
+    d->data().set(k, deepCopy(v));
+    d->flush();
+    d->close();
+}
+
+bool Main::slotHolds(int32_t n, std::string& name) {
+    name.clear();
+    try {
+        std::shared_ptr<Store> s = platform.stores().open("char" + std::to_string(n));
+        const Value* v = s->data().find("char");
+        const bool held = s->damaged() || (v && !v->isNone());
+        if (v && v->isRecord())
+            if (const Value* m = v->record()->find("mname"); m && m->asText()) name = *m->asText();
+        s->close();
+        return held;
+    } catch (const std::exception& e) {
+        // What cannot be looked at is not offered as empty.
+        debugLog("Slot " + std::to_string(n) + " cannot be read: " + e.what());
+        return true;
+    }
+}
+
+namespace {
+
+const char* troubleText(StoreStatus::Trouble t) {
+    switch (t) {
+        case StoreStatus::Trouble::None: return "";
+        case StoreStatus::Trouble::Locked:
+            return "Progress is not being saved: another program is using the save file. Trying again.";
+        case StoreStatus::Trouble::ReadOnly:
+            return "Progress is not being saved: the save file is read-only. Trying again.";
+        case StoreStatus::Trouble::Full: return "Progress is not being saved: the disk is full. Trying again.";
+        case StoreStatus::Trouble::Failing:
+            return "Progress is not being saved: the save file cannot be written. Trying again.";
+        case StoreStatus::Trouble::Unavailable:
+            return "Progress is not being saved: the save file cannot be opened. Nothing of this run will be kept.";
+    }
+    return "";
+}
+
+}  // namespace
+
+std::string Main::recoveryText(const StoreStatus& st) {
+    if (st.keptAs.empty()) return "";
+    std::string slots, backups, rest;
+    auto add = [](std::string& list, const std::string& item) { list += (list.empty() ? "" : ", ") + item; };
+    for (int n = 1; n <= 10; ++n) {
+        const std::string k = std::to_string(n);
+        for (const auto& name : st.recovered) {
+            if (name == "char" + k) add(slots, k);
+            if (name == "charb" + k) add(backups, k);
+        }
+    }
+    for (const auto& name : st.recovered) {
+        if (name == "names") add(rest, "slot names");
+        if (name == "mail") add(rest, "mail");
+    }
+    std::string got;
+    if (!slots.empty()) add(got, "characters in slots " + slots);
+    if (!backups.empty()) add(got, "backups of slots " + backups);
+    if (!rest.empty()) add(got, rest);
+    const std::string file = st.keptAs.substr(st.keptAs.find_last_of("/\\") + 1);
+    return "The save file was damaged and is kept as " + file + ". " +
+           (got.empty() ? std::string("Nothing could be recovered from it.") : "Recovered: " + got + ".");
+}
+
+void Main::showSaveNotice() {
+    const std::string trouble = troubleText(platform.stores().status().trouble);
+    if (overlay) overlay->at("savetb").text = trouble;
+    if (loadScreen && loadScreen->x < 1000) {
+        std::string text = trouble;
+        if (!recoveryNotice_.empty()) text += (text.empty() ? "" : "\n") + recoveryNotice_;
+        loadScreen->at("savetb").text = text;
     }
 }
 
@@ -309,8 +427,8 @@ void Main::ConfirmDelete() {
         h->data().set("char", Value());
         loadScreen->at("c" + slotKey() + "tb").text = "<New>";
         named_[slot] = false;
-        // The name goes first: a crash between the two leaves a record without a name (which the next new
-        // game in the slot replaces), never a name without its record.
+        // The name goes first: a crash between the two leaves a record without a name (which the slot screen
+        // then shows again, by the name the record holds), never a name without its record.
         names->flush();
         h->flush();
     } catch (const std::exception& e) {
@@ -494,15 +612,7 @@ void Main::unreadableSlot(const Value& damaged) {
         Restore();
         return;
     }
-    if (!damaged.isNone()) {
-        // Kept where no save of the slot reaches it; a second damaged record joins the first.
-        std::shared_ptr<Store> d = platform.stores().open("char" + slotKey() + ".damaged");
-        std::string key = "char";
-        for (int k = 2; d->data().has(key); ++k) key = "char" + std::to_string(k);
-        d->data().set(key, deepCopy(damaged));
-        d->flush();
-        d->close();
-    }
+    if (!damaged.isNone()) keepAside("char" + slotKey(), "char", damaged);
     debugLog("Slot " + slotKey() + " holds no readable record; it starts a new game");
     Newgame();
 }

@@ -243,8 +243,11 @@ private:
     int32_t racePos = 0, classPos = 0, genderPos = 0;
 
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);  // lets late notices find Main gone
-    // Whether each slot (1 to 10) holds a name in the names store, as the slot screen read it.
+    // Whether each slot (1 to 10) holds a character, as the slot screen read it: a name in the names store,
+    // or else something in the slot's own store.
     bool named_[11] = {};
+    // What start-up found of a damaged save file, for the slot screen; empty when nothing.
+    std::string recoveryNotice_;
 
     DisplayPtr addScreen(const std::string& field, const std::string& symbol, bool hidden);
     void startPortal();
@@ -265,6 +268,18 @@ private:
     }
     void showChoice();
     void flipFaction();
+    // Whether every value of the names store is of its kind.
+    static bool namesReadable(const Record& names);
+    // Keeps a copy of a value that cannot be read in the store "<store>.damaged", under `key` (or key2, key3...
+    // when that is taken). Throws when it cannot.
+    void keepAside(const std::string& store, const std::string& key, const Value& v);
+    // Whether slot n's store holds anything (a record, or something that cannot be read as one), with the
+    // character name a readable record holds.
+    bool slotHolds(int32_t n, std::string& name);
+    static std::string recoveryText(const StoreStatus& status);
+    // The save notice on the slot screen and in the overlay: why progress is not being kept, if it is not,
+    // and on the slot screen what was recovered from a damaged file.
+    void showSaveNotice();
 };
 
 }  // namespace tv

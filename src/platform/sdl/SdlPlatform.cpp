@@ -63,6 +63,7 @@ void SdlPlatform::openStores(const std::string& path) {
         debugLog("saves: " + file);
     } catch (const std::exception& e) {
         disk_.reset();
+        memory_.state.trouble = StoreStatus::Trouble::Unavailable;
         debugLog(std::string("saves: cannot open ") + file + " (" + e.what() + "); this run's saves are not kept");
     }
 }

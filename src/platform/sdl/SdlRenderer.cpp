@@ -1,5 +1,6 @@
 #include "platform/sdl/SdlRenderer.h"
 
+#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <tuple>
 
 #include "platform/DebugLog.h"
+#include "platform/SymbolLibrary.h"
 
 namespace tv {
 namespace {
@@ -41,13 +43,21 @@ void normalise(double& x, double& w) {
     }
 }
 
+// Whether an object of that symbol lies below `o`, at most `depth` levels down.
+bool holds(const DisplayObject& o, const std::string& symbol, int depth) {
+    for (const auto& k : o.children())
+        if (k->symbol == symbol || (depth > 1 && holds(*k, symbol, depth - 1))) return true;
+    return false;
+}
+
 }  // namespace
 
 bool SdlRenderer::TextKey::operator<(const TextKey& o) const {
     return std::tie(px, wrap, align, colour, text) < std::tie(o.px, o.wrap, o.align, o.colour, o.text);
 }
 
-SdlRenderer::SdlRenderer(SDL_Renderer* renderer, int viewW, int viewH) : r_(renderer), viewW_(viewW), viewH_(viewH) {
+SdlRenderer::SdlRenderer(SDL_Renderer* renderer, int viewW, int viewH, std::shared_ptr<const IconSet> icons)
+    : r_(renderer), viewW_(viewW), viewH_(viewH), set_(icons ? std::move(icons) : IconSet::shared()) {
     SDL_RenderSetLogicalSize(r_, viewW, viewH);
     SDL_SetRenderDrawBlendMode(r_, SDL_BLENDMODE_BLEND);
     if (TTF_Init() != 0) {
@@ -72,6 +82,8 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, int viewW, int viewH) : r_(rend
 SdlRenderer::~SdlRenderer() {
     for (auto& e : lru_)
         if (e.tex) SDL_DestroyTexture(e.tex);
+    for (auto& [key, tex] : icons_)
+        if (tex) SDL_DestroyTexture(tex);
     for (auto& [px, f] : fonts_) TTF_CloseFont(f);
     if (ttfInit_) TTF_Quit();
 }
@@ -137,7 +149,7 @@ void SdlRenderer::drawObject(const DisplayObject& o, const Xform& p, const Displ
     t.sy = p.sy * o.scaleY;
     if (t.sx == 0 || t.sy == 0) return;
 
-    if (o.look.shape != Look::Shape::None) drawLook(o.look, t);
+    if (o.look.shape != Look::Shape::None) drawLook(o.look, t, o.symbol);
     for (const DrawnRect& g : o.graphics) {
         double x = t.x + g.x * t.sx, y = t.y + g.y * t.sy, w = g.w * t.sx, h = g.h * t.sy;
         normalise(x, w);
@@ -148,9 +160,10 @@ void SdlRenderer::drawObject(const DisplayObject& o, const Xform& p, const Displ
     }
     if (o.isText) drawTextField(o, t, focus == &o);
     for (const auto& k : o.children()) drawObject(*k, t, focus);
+    if (!o.look.textIcons.empty()) drawTextIcons(o, t);
 }
 
-void SdlRenderer::drawLook(const Look& look, const Xform& t) {
+void SdlRenderer::drawLook(const Look& look, const Xform& t, const std::string& symbol) {
     double x = t.x, y = t.y, w = look.w * t.sx, h = look.h * t.sy;
     normalise(x, w);
     normalise(y, h);
@@ -159,8 +172,156 @@ void SdlRenderer::drawLook(const Look& look, const Xform& t) {
     double radius = 0;
     if (look.shape == Look::Shape::RoundRect)
         radius = std::min(10.0, std::min(look.w, look.h) / 4) * std::min(std::abs(t.sx), std::abs(t.sy));
-    shape(look.shape, x, y, w, h, radius, look.fill, look.fillAlpha * t.alpha, look.line, lw, t.alpha);
-    drawLabel(look, t);
+    if (look.scene && look.fillAlpha > 0) {
+        const Scene& sc = *look.scene;
+        double sky = h * sc.horizon;
+        gradient(x, y, w, sky, sc.skyTop, sc.skyLow, look.fillAlpha * t.alpha);
+        gradient(x, y + sky, w, h - sky, sc.ground, sc.groundLow, look.fillAlpha * t.alpha);
+        shape(look.shape, x, y, w, h, radius, 0, 0, look.line, lw, t.alpha);
+    } else {
+        shape(look.shape, x, y, w, h, radius, look.fill, look.fillAlpha * t.alpha, look.line, lw, t.alpha);
+    }
+    for (const IconPlace& d : look.decor) iconIn(d.icon, d.box, t, d.color, d.alpha * t.alpha, symbol);
+    bool pictured = false;
+    if (!look.icon.empty()) {
+        PicBox b = look.iconBox;
+        if (!b.given()) {  // the shape, inset by a sixth of its smaller side
+            double inset = std::min(look.w, look.h) / 6;
+            b = PicBox{inset, inset, look.w - 2 * inset, look.h - 2 * inset};
+        }
+        pictured = iconIn(look.icon, b, t, look.iconColor, t.alpha, symbol);
+    }
+    if (!pictured) {
+        drawLabel(look, t);
+    } else if (look.labelBox.given()) {
+        Look l = look;  // the label centred in its own place beside the icon, made smaller to fit it
+        l.w = look.labelBox.w;
+        l.h = look.labelBox.h;
+        if (hasFont()) {
+            double ts = std::abs(t.sy);
+            int px = static_cast<int>(std::lround(look.labelSize * scale_ * ts));
+            const TextTex* tt = px >= 3 && px <= MaxTextPx ? text(look.label, px, look.labelColor, 0, TTF_WRAPPED_ALIGN_CENTER) : nullptr;
+            double room = (l.w - 2) * scale_ * ts;
+            if (tt && tt->w > room && tt->w > 0) l.labelSize = std::max(7.0, look.labelSize * room / tt->w);
+        }
+        Xform lt = t;
+        lt.x += look.labelBox.x * t.sx;
+        lt.y += look.labelBox.y * t.sy;
+        drawLabel(l, lt);
+    }
+    if (!look.count.expired()) drawCount(look, t);
+}
+
+// --- Pictures -----------------------------------------------------------------------------------------
+
+bool SdlRenderer::iconIn(const std::string& name, const PicBox& b, const Xform& t, uint32_t colour, double alpha,
+                         const std::string& user) {
+    double x = t.x + b.x * t.sx, y = t.y + b.y * t.sy, w = b.w * t.sx, h = b.h * t.sy;
+    normalise(x, w);
+    normalise(y, h);
+    return icon(name, x, y, w, h, colour, alpha, user);
+}
+
+bool SdlRenderer::icon(const std::string& name, double x, double y, double w, double h, uint32_t colour, double alpha,
+                       const std::string& user) {
+    if (name.empty() || !(w > 0) || !(h > 0)) return false;
+    double side = std::min(w, h);
+    int px = static_cast<int>(std::lround(side * scale_));
+    if (px < 2 || px > 2048) return false;
+    auto key = std::make_pair(name, px);
+    auto found = icons_.find(key);
+    if (found == icons_.end()) {
+        if (icons_.size() >= MaxCachedIcons) {
+            for (auto& [k, tex] : icons_)
+                if (tex) SDL_DestroyTexture(tex);
+            icons_.clear();
+        }
+        SDL_Texture* tex = nullptr;
+        std::string doc = set_->svg(name);
+        if (doc.empty()) {
+            if (reported_.insert(name).second)
+                debugLog("pictures: no icon " + name + " in the icon set; " + (user.empty() ? "its place" : user) +
+                         " is drawn as its labelled box");
+        } else if (SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()))) {
+            SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, px, px);
+            SDL_RWclose(rw);
+            if (surf) {
+                tex = SDL_CreateTextureFromSurface(r_, surf);
+                SDL_FreeSurface(surf);
+            }
+            if (tex) {
+                SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+                SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+            } else if (reported_.insert(name).second) {
+                debugLog("pictures: cannot draw icon " + name + ": " + IMG_GetError());
+            }
+        }
+        found = icons_.emplace(key, tex).first;
+    }
+    SDL_Texture* tex = found->second;
+    if (!tex) return false;
+    flush();
+    SDL_Color c = rgba(colour, alpha);
+    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(tex, c.a);
+    SDL_FRect dst{static_cast<float>(x + (w - side) / 2), static_cast<float>(y + (h - side) / 2),
+                  static_cast<float>(side), static_cast<float>(side)};
+    SDL_RenderCopyF(r_, tex, nullptr, &dst);
+    return true;
+}
+
+void SdlRenderer::gradient(double x, double y, double w, double h, uint32_t top, uint32_t low, double alpha) {
+    if (!(w > 0) || !(h > 0)) return;
+    SDL_Color a = rgba(top, alpha), b = rgba(low, alpha);
+    int base = static_cast<int>(verts_.size());
+    float x0 = static_cast<float>(x), y0 = static_cast<float>(y), x1 = static_cast<float>(x + w),
+          y1 = static_cast<float>(y + h);
+    verts_.push_back(SDL_Vertex{{x0, y0}, a, {0, 0}});
+    verts_.push_back(SDL_Vertex{{x1, y0}, a, {0, 0}});
+    verts_.push_back(SDL_Vertex{{x1, y1}, b, {0, 0}});
+    verts_.push_back(SDL_Vertex{{x0, y1}, b, {0, 0}});
+    idx_.insert(idx_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+}
+
+// An icon picked by a text the game writes, through the library's tables.
+void SdlRenderer::drawTextIcons(const DisplayObject& o, const Xform& t) {
+    if (!library_) return;
+    for (const TextIcon& ti : o.look.textIcons) {
+        if (!ti.with.empty() && !holds(o, ti.with, 3)) continue;
+        DisplayPtr from = o.find(ti.text);
+        if (!from || from->text.empty()) continue;
+        std::string key = from->text;
+        if (!ti.after.empty())
+            if (std::size_t at = key.find(ti.after); at != std::string::npos) key.erase(0, at + ti.after.size());
+        if (!ti.cut.empty())
+            if (std::size_t at = key.find(ti.cut); at != std::string::npos) key.erase(at);
+        const std::string* name = library_->iconFor(ti.table, key);
+        if (!name && !ti.otherwise.empty()) name = &ti.otherwise;
+        if (name) iconIn(*name, ti.box, t, ti.color, t.alpha, ti.table + " " + key);
+    }
+}
+
+// A stack's count in the lower right corner, light on a dark edge.
+void SdlRenderer::drawCount(const Look& look, const Xform& t) {
+    auto n = look.count.lock();
+    if (!n || *n <= 1 || !hasFont()) return;
+    int px = static_cast<int>(std::lround(std::max(9.0, look.h / 3.5) * scale_ * std::abs(t.sy)));
+    if (px < 3 || px > MaxTextPx) return;
+    std::string s = std::to_string(*n);
+    const TextTex* shadow = text(s, px, 0x000000, 0, TTF_WRAPPED_ALIGN_RIGHT);
+    const TextTex* tt = text(s, px, 0xFFFFFF, 0, TTF_WRAPPED_ALIGN_RIGHT);
+    if (!tt->tex || !shadow->tex) return;
+    double w = tt->w / scale_, h = tt->h / scale_;
+    double rx = t.x + (look.w - 4) * t.sx, by = t.y + (look.h - 2) * t.sy;
+    flush();
+    for (int i = 0; i < 2; ++i) {
+        double off = i == 0 ? 1 / scale_ + 0.6 : 0;
+        SDL_FRect dst{static_cast<float>(rx - w + off), static_cast<float>(by - h + off), static_cast<float>(w),
+                      static_cast<float>(h)};
+        SDL_Texture* tex = i == 0 ? shadow->tex : tt->tex;
+        SDL_SetTextureAlphaMod(tex, rgba(0, t.alpha).a);
+        SDL_RenderCopyF(r_, tex, nullptr, &dst);
+    }
 }
 
 // --- Shapes -------------------------------------------------------------------------------------------

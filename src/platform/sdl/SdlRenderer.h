@@ -3,20 +3,29 @@
 // keeps the stage's aspect (letterboxed) and maps the window to stage units; shapes are drawn as
 // anti-aliased triangles and text is rendered at the window's real pixel size, so both stay crisp at any
 // window size. Rendered texts are kept in a bounded cache.
+//
+// Pictures come from the pinned icon set: each icon is rasterised by SDL2_image's SVG loader at the window
+// pixel size its place needs, white, into a texture made once and kept (tinted when drawn), so a frame
+// only copies textures. An icon the set lacks is logged once and its symbol is drawn as its labelled box.
 #include <SDL.h>
 
 #include <cstdint>
 #include <list>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/Display.h"
+#include "platform/IconSet.h"
 
 typedef struct _TTF_Font TTF_Font;
 
 namespace tv {
+
+class SymbolLibrary;
 
 class SdlRenderer {
 public:
@@ -26,14 +35,19 @@ public:
 
     // Sets the renderer's logical size (the stage's, or a picture's) and loads the font (DejaVu Sans, else
     // DejaVu Sans Bold); a missing font is written to the debug log and the stage is then drawn without text.
+    // `icons` is the set to draw pictures from (none: the installation's pinned set).
     explicit SdlRenderer(SDL_Renderer* renderer, int viewW = static_cast<int>(Stage::Width),
-                         int viewH = static_cast<int>(Stage::Height));
+                         int viewH = static_cast<int>(Stage::Height), std::shared_ptr<const IconSet> icons = nullptr);
     ~SdlRenderer();
     SdlRenderer(const SdlRenderer&) = delete;
     SdlRenderer& operator=(const SdlRenderer&) = delete;
 
     bool hasFont() const { return !fontData_.empty(); }
     std::size_t cachedTexts() const { return lru_.size(); }
+    std::size_t cachedIcons() const { return icons_.size(); }
+    // The symbol library whose icon tables pick the pictures chosen by a text (the creatures beside their
+    // bars); without one those pictures are left out.
+    void useLibrary(const SymbolLibrary* library) { library_ = library; }
 
     // Clears the window and draws the stage, bottom first. Does not present.
     void draw(Stage& stage);
@@ -59,7 +73,15 @@ private:
 
     static bool coversStage(const DisplayObject& o);  // an opaque rectangle over the whole stage
     void drawObject(const DisplayObject& o, const Xform& parent, const DisplayObject* focus);
-    void drawLook(const Look& look, const Xform& t);
+    void drawLook(const Look& look, const Xform& t, const std::string& symbol);
+    void drawTextIcons(const DisplayObject& o, const Xform& t);
+    void drawCount(const Look& look, const Xform& t);
+    // An icon fitted into the box (x, y, w, h) in stage units, keeping its square; false when it cannot be.
+    bool icon(const std::string& name, double x, double y, double w, double h, uint32_t colour, double alpha,
+              const std::string& user);
+    bool iconIn(const std::string& name, const PicBox& b, const Xform& t, uint32_t colour, double alpha,
+                const std::string& user);
+    void gradient(double x, double y, double w, double h, uint32_t top, uint32_t low, double alpha);
     void drawLabel(const Look& look, const Xform& t);
     void drawTextField(const DisplayObject& o, const Xform& t, bool focused);
     // A filled and/or outlined shape on the stage box (x, y, w, h), in stage units.
@@ -89,6 +111,12 @@ private:
     std::map<TextKey, std::list<TextTex>::iterator> byKey_;
     std::size_t cachedBytes_ = 0;
     bool ttfInit_ = false;
+
+    static constexpr std::size_t MaxCachedIcons = 1024;  // a window resized many times starts over
+    std::shared_ptr<const IconSet> set_;
+    const SymbolLibrary* library_ = nullptr;
+    std::map<std::pair<std::string, int>, SDL_Texture*> icons_;  // by name and side; none: cannot be drawn
+    std::set<std::string> reported_;                              // icons already logged as missing
 };
 
 }  // namespace tv
