@@ -128,7 +128,7 @@ void BM_Decode(benchmark::State& state) {
 }
 BENCHMARK(BM_Decode);
 
-// A crafted names row of a megabyte: 160,000 keys of no value, the most that fit under the size cap.
+// A crafted names row of about a megabyte: 160,000 keys of no value.
 void BM_DecodeManyKeys(benchmark::State& state) {
     const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
     const Value none;

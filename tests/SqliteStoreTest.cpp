@@ -406,7 +406,7 @@ TEST_F(SqliteStoreTest, UnreadableBlobsReadAsEmptyAreLoggedAndKeptAside) {
         {"format version", newerFormat, false},
         {"empty", "", false},
         {"stored as text", "TVSR text", true},
-        {"larger than 1 MiB", encodeStoreBlob(everyType()).substr(0, 5) + std::string(1u << 20, '\0'), false},
+        {"larger than 8 MiB", encodeStoreBlob(everyType()).substr(0, 5) + std::string(8u << 20, '\0'), false},
     };
     {
         SqliteStoreProvider p(db);  // makes the schema
@@ -586,11 +586,11 @@ TEST_F(SqliteStoreTest, DecodingChecksCountsTogetherRefusesRepeatsAndCapsTheSize
 
     // The size cap: what fits is stored and read back; one byte more is refused both ways.
     std::string frame = encodeStoreBlob(Record());  // header, no key, checksum
-    const std::size_t room = (1u << 20) - frame.size() - 1 - 1 - 3;  // key length, tag, text length
+    const std::size_t room = (8u << 20) - frame.size() - 1 - 1 - 4;  // key length, tag, text length
     Record fits;
     fits.set("", std::string(room, 'x'));
     blob = encodeStoreBlob(fits);
-    EXPECT_EQ(blob.size(), 1u << 20);
+    EXPECT_EQ(blob.size(), 8u << 20);
     ASSERT_TRUE(decodeStoreBlob(blob, out, why)) << why;
     EXPECT_EQ(out, fits);
     Record over;
@@ -598,7 +598,7 @@ TEST_F(SqliteStoreTest, DecodingChecksCountsTogetherRefusesRepeatsAndCapsTheSize
     EXPECT_THROW(encodeStoreBlob(over), std::runtime_error);
     std::string big = seal(std::string("TVSR\x01\x01\x00\x03", 8) + leb(static_cast<uint32_t>(room + 1)) + std::string(room + 1, 'x'));
     EXPECT_FALSE(decodeStoreBlob(big, out, why));
-    EXPECT_EQ(why, "larger than 1 MiB");
+    EXPECT_EQ(why, "larger than 8 MiB");
 }
 
 TEST_F(SqliteStoreTest, DataThatCannotBeStoredThrowsAndKeepsWhatWasThere) {

@@ -26,8 +26,8 @@ constexpr char kMagic[4] = {'T', 'V', 'S', 'R'};
 constexpr uint8_t kFormat = 1;
 constexpr std::size_t kHeader = sizeof(kMagic) + 1;
 // A save record takes a few kilobytes; nothing the game writes comes near this, and a blob beyond it is
-// refused whole rather than decoded into memory many times its size.
-constexpr std::size_t kMaxBlob = 1u << 20;
+// refused whole rather than decoded into memory tens of times its size.
+constexpr std::size_t kMaxBlob = 8u << 20;
 constexpr int kMaxDepth = 64;
 constexpr uint32_t kScanKeys = 16;
 
@@ -272,7 +272,7 @@ void encodeUnsealed(const Record& r, std::string& out) {
     out.append(kMagic, sizeof kMagic);
     out.push_back(static_cast<char>(kFormat));
     Writer(out).record(r, 0);
-    if (out.size() + 4 > kMaxBlob) throw std::runtime_error("store data larger than 1 MiB");
+    if (out.size() + 4 > kMaxBlob) throw std::runtime_error("store data larger than 8 MiB");
 }
 
 void seal(std::string& blob) {
@@ -633,7 +633,7 @@ std::string encodeStoreBlob(const Record& r) {
 bool decodeStoreBlob(std::string_view blob, Record& out, std::string& why) {
     out = Record();
     if (blob.size() > kMaxBlob) {
-        why = "larger than 1 MiB";
+        why = "larger than 8 MiB";
         return false;
     }
     if (blob.size() < kHeader + 1 + 4 || std::memcmp(blob.data(), kMagic, sizeof kMagic) != 0) {
