@@ -134,7 +134,7 @@ void BM_DecodeManyKeys(benchmark::State& state) {
     const Value none;
     Record many;
     for (int i = 0; i < 160000; ++i)
-        many.append({'k', digits[i % 62], digits[i / 62 % 62], digits[i / 3844]}, none);  // all distinct
+        many.add({'k', digits[i % 62], digits[i / 62 % 62], digits[i / 3844]}, none);  // all distinct
     std::string blob = encodeStoreBlob(many);
     Record out;
     std::string why;

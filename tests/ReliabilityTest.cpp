@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <linux/capability.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -203,6 +205,19 @@ int inChild(Body body) {
 
 bool says(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
 
+// File permissions bind the administrator only once it gives up its right to pass over them. Giving that up,
+// rather than becoming another user, keeps the game's own files (a checkout only its owner may read) in reach.
+bool dropPermissionOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+        data[CAP_TO_INDEX(cap)].permitted &= ~CAP_TO_MASK(cap);
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
 // In the child, on a save file that cannot be written from start-up on: the slot screen says `why`, the
 // slot loads all the same, the game says progress is not being saved, and once `mend` has ended the trouble
 // the next save is written (with cash 4242) and the notice goes. `putOff`: the saves meanwhile wait rather
@@ -234,12 +249,12 @@ TEST(Reliability, AFullDiskOrAReadOnlyFileAtStartUpIsShownAndSavingResumesByItse
         const char* why;  // what the slot screen says
         bool putOff;
         // In the child: spoils the machine and returns what mends it (0: cannot be spoilt here).
-        std::function<std::function<void()>(const std::string& dir, const std::string& db)> spoil;
+        std::function<std::function<void()>(const std::string& db)> spoil;
     } cases[] = {
         // A file at its size limit fails its writes as a disk error, not always as a full disk: only the
         // start-up, which cannot even read it as it is, is sure to tell.
         {"a full disk", "the disk is full", false,
-         [](const std::string&, const std::string&) -> std::function<void()> {
+         [](const std::string&) -> std::function<void()> {
              rlimit lim{};
              getrlimit(RLIMIT_FSIZE, &lim);
              const rlim_t room = lim.rlim_cur;
@@ -251,11 +266,8 @@ TEST(Reliability, AFullDiskOrAReadOnlyFileAtStartUpIsShownAndSavingResumesByItse
              };
          }},
         {"a read-only file", "read-only", true,
-         [readOnly](const std::string& dir, const std::string& db) -> std::function<void()> {
-             // Permissions bind only a user who is not the administrator.
-             if (geteuid() == 0 && (chown(dir.c_str(), 65534, 65534) != 0 || chown(db.c_str(), 65534, 65534) != 0 ||
-                                    setgid(65534) != 0 || setuid(65534) != 0))
-                 return nullptr;
+         [readOnly](const std::string& db) -> std::function<void()> {
+             if (geteuid() == 0 && !dropPermissionOverride()) return nullptr;
              fs::permissions(db, readOnly);
              return [db, readOnly] {
                  for (const char* f : {"", "-wal", "-shm"})
@@ -273,7 +285,7 @@ TEST(Reliability, AFullDiskOrAReadOnlyFileAtStartUpIsShownAndSavingResumesByItse
             startFighting(run);
         }
         int code = inChild([&] {
-            std::function<void()> mend = c.spoil(dir.path.string(), db);
+            std::function<void()> mend = c.spoil(db);
             return mend ? troubledRun(db, c.why, c.putOff, mend) : 10;
         });
         EXPECT_EQ(code, 0) << "the step that failed";

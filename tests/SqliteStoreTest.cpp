@@ -219,6 +219,61 @@ TEST_F(SqliteStoreTest, OpenReadsTheLastFlushOnlyAndHandlesAreIndependent) {
     EXPECT_EQ(c->data(), b->data());
 }
 
+// put() sets one key as data().set() does: a store read lazily (the memory store, or the on-disk store's
+// snapshot of a store flushed earlier in the frame) keeps its other keys and their order, and a handle opened
+// before a later flush still reads what was flushed when it opened.
+TEST_F(SqliteStoreTest, PutSetsOneKeyAndKeepsTheRest) {
+    SqliteStoreProvider disk(db);
+    MemoryStoreProvider memory;
+    struct Case {
+        const char* what;
+        StoreProvider* p;
+        bool grouped;
+    };
+    const Case cases[] = {{"memory", &memory, false}, {"disk", &disk, false}, {"disk, in a frame", &disk, true}};
+    int n = 0;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        const std::string one = "one" + std::to_string(n), two = "two" + std::to_string(n);
+        ++n;
+        if (k.grouped) disk.beginFrame();
+        auto w = k.p->open(two);
+        w->data().set("a", int32_t{1});
+        w->data().set("char", "old");
+        w->data().set("z", true);
+        w->flush();
+        auto only = k.p->open(one);
+        only->data().set("char", "old");
+        only->flush();
+
+        auto before = k.p->open(two);  // opened before the next flush
+        auto h = k.p->open(two);
+        h->put("char", int32_t{7});
+        h->flush();
+        auto o = k.p->open(one);
+        o->put("char", "new");
+        o->flush();
+
+        Record want;
+        want.set("a", int32_t{1});
+        want.set("char", int32_t{7});
+        want.set("z", true);
+        EXPECT_EQ(k.p->open(two)->data(), want);
+        Record alone;
+        alone.set("char", "new");
+        EXPECT_EQ(k.p->open(one)->data(), alone);
+        EXPECT_EQ(*before->data().get("char").asText(), "old");
+        EXPECT_FALSE(before->damaged());
+        if (k.grouped) {
+            EXPECT_TRUE(disk.endFrame());
+        }
+    }
+    // What the frame committed is on disk.
+    SqliteStoreProvider again(db);
+    EXPECT_EQ(*again.open("one2")->data().get("char").asText(), "new");
+    EXPECT_EQ(again.open("two2")->data().entries().size(), 3u);
+}
+
 TEST_F(SqliteStoreTest, ChangesNotFlushedAreGoneAfterTheProviderIsDropped) {
     {
         SqliteStoreProvider p(db);
@@ -539,7 +594,7 @@ TEST_F(SqliteStoreTest, DecodingChecksCountsTogetherRefusesRepeatsAndCapsTheSize
 
     // A record of far more keys than any save holds reads back whole, in its order.
     Record many;
-    for (int i = 0; i < 60000; ++i) many.append("k" + std::to_string((i * 7919) % 60000), int32_t(i));  // distinct
+    for (int i = 0; i < 60000; ++i) many.add("k" + std::to_string((i * 7919) % 60000), int32_t(i));  // distinct
     std::string blob = encodeStoreBlob(many);
     ASSERT_TRUE(decodeStoreBlob(blob, out, why)) << why;
     EXPECT_EQ(out, many);

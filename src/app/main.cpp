@@ -4,6 +4,7 @@
 #include <SDL_image.h>
 
 #include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,14 +133,19 @@ public:
             if (platform_.exitRequested()) break;
             ++frame_;
             followFocus();
-            renderer_.draw(stage_);
-            if (!opt_.screenshot.empty() && frame_ == opt_.screenshotFrame) {
-                if (!saveScreenshot(sdl_, opt_.screenshot)) {
+            // The game steps every frame; the window is drawn only when what it shows has changed.
+            const bool shot = !opt_.screenshot.empty() && frame_ == opt_.screenshotFrame;
+            const uint64_t shown = renderer_.signature(stage_);
+            if (redraw_ || shot || shown != drawn_) {
+                renderer_.draw(stage_);
+                if (shot && !saveScreenshot(sdl_, opt_.screenshot)) {
                     tv::debugLog("screenshot: cannot write " + opt_.screenshot + ": " + SDL_GetError());
                     failed_ = true;
                 }
+                SDL_RenderPresent(sdl_);
+                drawn_ = shown;
+                redraw_ = false;
             }
-            SDL_RenderPresent(sdl_);
             if (opt_.quitAfter > 0 && frame_ >= opt_.quitAfter) break;
             pace(start);
         }
@@ -209,7 +215,14 @@ private:
             case SDL_TEXTINPUT:
                 if (typing_) stage_.textTyped(e.text.text);
                 break;
-            case SDL_WINDOWEVENT: lifecycle_.windowEvent(e, stage_); break;
+            case SDL_WINDOWEVENT:
+                lifecycle_.windowEvent(e, stage_);
+                // The window's pixels were lost or resized: the next frame draws whatever it shows.
+                if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
+                    redraw_ = true;
+                break;
+            case SDL_RENDER_TARGETS_RESET:
+            case SDL_RENDER_DEVICE_RESET: redraw_ = true; break;
             default: break;
         }
     }
@@ -263,6 +276,8 @@ private:
     tv::Stage& stage_;
     tv::SdlLifecycle lifecycle_;
     bool vsync_ = false, typing_ = false, failed_ = false;
+    bool redraw_ = true;   // draw the next frame whatever its fingerprint
+    uint64_t drawn_ = 0;   // the fingerprint of the frame last drawn
     double periodMs_ = 1000.0 / 60;
     long frame_ = 0;
 };

@@ -199,7 +199,7 @@ void Char::InitClass() {
     if (mgr.overlay) mgr.overlay->addChild(attack);
 }
 
-Talent* Char::learnt(std::string_view name) const {
+Talent* Char::learnt(NameKey name) const {
     if (!tmgr) return nullptr;
     Talent* t = tmgr->CheckTalent(name);
     return t && t->level > 0 ? t : nullptr;
@@ -255,18 +255,22 @@ void Char::SetCoreStats() {
     agility = 15;
     strength = dk ? 40 : 15;
     intellect = 15;
+    // The class is told once, not at every level of the walk.
+    const bool rogue = mclass == "Rogue", warrior = mclass == "Warrior",
+               caster = mclass == "Mage" || mclass == "Priest" || mclass == "Warlock", druid = mclass == "Druid",
+               paladin = mclass == "Paladin", hunter = mclass == "Hunter", shaman = mclass == "Shaman";
     for (int32_t k = 1; k <= level - 1; ++k) {
         const bool even = k % 2 == 0;
-        if (mclass == "Rogue") {
+        if (rogue) {
             strength += 1;
             if (even && k < 45) strength += 1;
             agility += 2;
-        } else if (mclass == "Warrior" || dk) {
+        } else if (warrior || dk) {
             strength += 2;
             if (!even) agility += 1;
-        } else if (mclass == "Mage" || mclass == "Priest" || mclass == "Warlock") {
+        } else if (caster) {
             intellect += 2;
-        } else if (mclass == "Druid") {
+        } else if (druid) {
             strength += 1;
             agility += 1;
             if (even)
@@ -274,21 +278,21 @@ void Char::SetCoreStats() {
             else
                 strength += 1;
             intellect += 2;
-        } else if (mclass == "Paladin") {
+        } else if (paladin) {
             strength += 1;
             if (even)
                 intellect += 1;
             else
                 strength += 1;
             if (k % 5 != 0) intellect += 1;
-        } else if (mclass == "Hunter") {
+        } else if (hunter) {
             strength += 1;
             agility += 1;
             if (k % 3 == 0)
                 strength += 1;
             else
                 agility += 1;
-        } else if (mclass == "Shaman") {
+        } else if (shaman) {
             agility += 1;
             intellect += 1;
             strength += 1;
@@ -301,7 +305,7 @@ void Char::SetCoreStats() {
 
     hpMax = toInt(calcStats().first * (mclass == "Warrior" ? 1.5 : 1.0));
 
-    auto levelOf = [this](const char* name) -> double {
+    auto levelOf = [this](NameKey name) -> double {
         Talent* t = learnt(name);
         return t ? t->level : 0;
     };
@@ -410,6 +414,8 @@ void Char::levelUp() {
 }
 
 void Char::ManageFlasks() {
+    // No flask running: nothing to count, show or take away.
+    if (expBuff <= 0 && powerBuff <= 0) return;
     struct Flask {
         int32_t& timer;
         DisplayPtr& icon;
@@ -476,10 +482,7 @@ void Char::Update() {
     ManageFlasks();
     if (stmgr) stmgr->Update();
     // The talents do not act against a duel opponent.
-    {
-        std::shared_ptr<Unit> t = tgt.lock();
-        if (tmgr && !(t && t->duel)) tmgr->Update();
-    }
+    if (tmgr && !targetIsDuel()) tmgr->Update();
 
     attackCD -= 1;
     // The spell cooldown is not held at 0; it only stops at the bottom of its range.
@@ -531,14 +534,23 @@ void Char::Update() {
 
     autoAttack();
 
-    // Each slot is read afresh: an enemy's attack can kill the character, whose death empties the slots.
-    for (std::size_t k = 0; k < enemies.size(); ++k) {
-        std::shared_ptr<Enemy> e = enemies[k];
-        if (e) e->Update();
-    }
+    // Each slot is read afresh: an enemy's attack can kill the character, whose death empties the slots. An
+    // enemy holds itself for any tick in which it may lose its slot.
+    for (std::size_t k = 0; k < enemies.size(); ++k)
+        if (Enemy* e = enemies[k].get()) e->Update();
+}
+
+bool Char::targetIsDuel() const {
+    // The target is nearly always the enemy in slot 0: known without taking a hold on it.
+    const std::shared_ptr<Enemy>& first = enemies[0];
+    if (first && !tgt.owner_before(first) && !first.owner_before(tgt) && !tgt.expired()) return first->duel;
+    std::shared_ptr<Unit> t = tgt.lock();
+    return t && t->duel;
 }
 
 void Char::autoAttack() {
+    // Nothing to do while the attack cools down, against an opponent of either kind.
+    if (attackCD > 0) return;
     // Held for the attack: the blow can kill the target, and its slide or a death can empty the slot.
     std::shared_ptr<Unit> t = tgt.lock();
     if (!t || dead) return;

@@ -106,13 +106,14 @@ public:
     void FlaskOver(const PointerEvent& e);
 
     // The talent of that name when it is learnt (found with a point in it), or none.
-    Talent* learnt(std::string_view name) const;
+    Talent* learnt(NameKey name) const;
     // Shows a hit text: the name, a blank, the amount and "!" in the overlay's hit box.
     void HitText(const std::string& name, double amount);
     // The experience that a character who has just reached `level` needs for the next one.
     static int32_t NextLevel(int32_t level);
 
 private:
+    bool targetIsDuel() const;
     void autoAttack();
     double attackDamage(Unit& target);
     // The overlay's controls the tick writes, found on the first tick.

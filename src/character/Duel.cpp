@@ -263,14 +263,15 @@ void Duel::AddHPBar() {
 }
 
 void Duel::Update() {
+    // Held for the whole tick: the character's death inside the blow, or the end of the slide, frees the slot.
+    std::shared_ptr<Unit> self = weak_from_this().lock();
     if (!dead) {
         attackCD -= 1;
         std::shared_ptr<Unit> t = tgt.lock();
         if (attackCD <= 0 && t) {
             mgr.smgr->Swing();
             const double r = mgr.platform.rnd();
-            // The blow can kill the character, whose death empties the slots; this opponent is held by the
-            // caller through it.
+            // The blow can kill the character, whose death empties the slots.
             t->Damage(std::floor(baseDmg * (0.75 + r * 0.5)));
             attackCD = attackMaxCD;
         }

@@ -75,12 +75,17 @@ namespace tv {
 namespace {
 
 // The effects that hold an enemy in place, in the order they count down.
-constexpr std::string_view stuns[] = {"Cheap Shot", "Sap",          "Frost Nova",       "Pounce",     "Hammer of Justice",
-                                      "Concussive Shot", "Howl Of Terror", "Earthquake", "Strangulate", "Hungering Cold"};
+constexpr NameKey stuns[] = {"Cheap Shot",      "Sap",            "Frost Nova", "Pounce",      "Hammer of Justice",
+                             "Concussive Shot", "Howl Of Terror", "Earthquake", "Strangulate", "Hungering Cold"};
 
 }  // namespace
 
 void Enemy::Update() {
+    // Most ticks of a fight only count down to the next attack: nothing in them can free the slot.
+    if (!dead && buffs.empty() && attackCD > 1) {
+        attackCD -= 1;
+        return;
+    }
     // Held for the whole tick: the player's death inside the attack, or the end of the slide, frees the slot.
     std::shared_ptr<Unit> self = weak_from_this().lock();
     if (dead) {
@@ -91,7 +96,7 @@ void Enemy::Update() {
     if (p) damageOverTime(*p);
 
     bool stunned = false;
-    for (std::string_view name : stuns)
+    for (const NameKey& name : stuns)
         if (Talent* t = CheckBuffs(name)) {
             stunned = true;
             t->duration -= 1;

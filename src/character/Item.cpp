@@ -327,10 +327,11 @@ bool Item::Activate(Char& c) {
 
 std::shared_ptr<Record> Item::Save() const {
     auto r = makeRecord();
-    r->set("type", Value(type));
-    r->set("level", Value(level));
-    r->set("rarity", Value(rarity));
-    r->set("heirloom", Value(heirloom));
+    r->reserve(4);
+    r->add("type", Value(type));
+    r->add("level", Value(level));
+    r->add("rarity", Value(rarity));
+    r->add("heirloom", Value(heirloom));
     return r;
 }
 

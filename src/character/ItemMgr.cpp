@@ -45,11 +45,12 @@ void closeUp(std::vector<std::shared_ptr<Item>>& list, Marked marked) {
 
 std::shared_ptr<Record> listRecord(const Item& it) {
     auto r = makeRecord();
-    r->set("type", Value(it.type));
-    r->set("level", Value(it.level));
-    r->set("rarity", Value(it.rarity));
-    r->set("count", Value(it.count));
-    r->set("heirloom", Value(it.heirloom));
+    r->reserve(5);
+    r->add("type", Value(it.type));
+    r->add("level", Value(it.level));
+    r->add("rarity", Value(it.rarity));
+    r->add("count", Value(it.count));
+    r->add("heirloom", Value(it.heirloom));
     return r;
 }
 
@@ -190,6 +191,7 @@ void ItemMgr::LoadBank(const Value& records) {
 
 std::shared_ptr<Array> ItemMgr::SaveItems() const {
     auto a = makeArray();
+    a->reserve(itemList.size());
     for (const auto& it : itemList)
         if (it && !it->remove) a->push_back(Value(listRecord(*it)));
     return a;
@@ -197,6 +199,7 @@ std::shared_ptr<Array> ItemMgr::SaveItems() const {
 
 std::shared_ptr<Array> ItemMgr::SaveBank() const {
     auto a = makeArray();
+    a->reserve(bankList.size());
     for (const auto& it : bankList)
         if (it && !it->removeBank) a->push_back(Value(listRecord(*it)));
     return a;

@@ -26,6 +26,15 @@
 namespace tv {
 namespace {
 
+// fmod(t, 20) == 0, in whole numbers while t is one (below 2^53 every such count is exact).
+bool everyTwenty(double t) {
+    if (t >= 0 && t < 9007199254740992.0) {
+        const int64_t whole = static_cast<int64_t>(t);
+        if (static_cast<double>(whole) == t) return whole % 20 == 0;
+    }
+    return std::fmod(t, 20) == 0;
+}
+
 void setText(const DisplayPtr& box, const char* name, const std::string& text) {
     if (!box) return;
     if (DisplayPtr t = box->child(name)) t->text = text;
@@ -97,7 +106,7 @@ void StateMgr::removeBar(DisplayPtr& bar) {
 void StateMgr::Update() {
     statref += 1;
     totalTime += 1;
-    if (std::fmod(totalTime, 20) == 0) {
+    if (everyTwenty(totalTime)) {
         StatPanelUpdate();
         char_.played += 1;
     }
@@ -125,31 +134,31 @@ void StateMgr::Update() {
         }
     }
 
-    if (mstate == "dead") ghostTick();
+    if (mstate.is("dead")) ghostTick();
 
     // Each branch is tested against the mode as it is by then: a branch that sets another mode lets that
     // mode's branch run in the same tick.
-    if (!char_.dead && gameMode == "grind") {
+    if (!char_.dead && gameMode.is("grind")) {
         checkRest();
-        if (mstate == "combat") StateCombat();
-        if (mstate == "rest") StateRest();
+        if (mstate.is("combat")) StateCombat();
+        if (mstate.is("rest")) StateRest();
     }
-    if (!char_.dead && gameMode == "idle") {
-        if (mstate == "combat") checkRest();
-        if (mstate == "rest") StateRest();
-        if (mstate == "market") UpdateMarket();
-        if (mstate == "travel") UpdateTravel();
+    if (!char_.dead && gameMode.is("idle")) {
+        if (mstate.is("combat")) checkRest();
+        if (mstate.is("rest")) StateRest();
+        if (mstate.is("market")) UpdateMarket();
+        if (mstate.is("travel")) UpdateTravel();
     }
-    if (!char_.dead && gameMode == "quest") {
+    if (!char_.dead && gameMode.is("quest")) {
         checkRest();
-        if (mstate == "combat") StateCombat();
-        if (mstate == "rest") StateRest();
+        if (mstate.is("combat")) StateCombat();
+        if (mstate.is("rest")) StateRest();
         UpdateQuest();
     }
-    if (!char_.dead && gameMode == "instance") {
+    if (!char_.dead && gameMode.is("instance")) {
         checkRest();
-        if (mstate == "combat") StateCombat();
-        if (mstate == "rest") StateRest();
+        if (mstate.is("combat")) StateCombat();
+        if (mstate.is("rest")) StateRest();
     }
 
     if (zone && zone->raid) {
@@ -226,7 +235,7 @@ void StateMgr::StateCombat() {
         return;
     }
     // More enemies join only on every 400th display frame: during a burst, every tick of it rolls or none does.
-    if ((!s[1] || !s[2]) && gameMode != "instance" && mgr.frames % 400 == 0) {
+    if ((!s[1] || !s[2]) && !gameMode.is("instance") && mgr.frames % 400 == 0) {
         double reduction = 0;
         if (Talent* t = char_.learnt("Subtlety")) reduction = 0.04 * t->level;
         if (Talent* t = char_.learnt("Cower")) reduction = 0.04 * t->level;
@@ -263,8 +272,8 @@ void StateMgr::getNextTgt() {
     }
 
     getNewTgt(0);
-    if (pullval >= 2 && gameMode != "instance" && !s[1]) getNewTgt(1);
-    if (pullval >= 3 && gameMode != "instance" && !s[2]) getNewTgt(2);
+    if (pullval >= 2 && !gameMode.is("instance") && !s[1]) getNewTgt(1);
+    if (pullval >= 3 && !gameMode.is("instance") && !s[2]) getNewTgt(2);
 
     // The openers; the slot is read again before each, since the first may kill.
     if (!s[0]) return;
@@ -294,14 +303,14 @@ void StateMgr::questEnemy(int32_t slot) {
 void StateMgr::getNewTgt(int32_t slot) {
     if (!zone) return;
     auto& into = char_.enemies[static_cast<std::size_t>(slot)];
-    if (gameMode == "grind") {
+    if (gameMode.is("grind")) {
         if (char_.tmgr->Ready() && !char_.rmgr->infight) {
             std::shared_ptr<MobInfo> rec = zone->GetMob(char_.level);
             auto e = std::make_shared<Enemy>(*rec, slot, mgr);
             e->tgt = char_.weak_from_this();
             into = std::move(e);
         }
-    } else if (gameMode == "instance") {
+    } else if (gameMode.is("instance")) {
         if (char_.tmgr->Ready()) {
             std::shared_ptr<Enemy> e = zone->GetInstance(char_.level);
             if (e) {
@@ -311,7 +320,7 @@ void StateMgr::getNewTgt(int32_t slot) {
                 Idle();
             }
         }
-    } else if (gameMode == "quest") {
+    } else if (gameMode.is("quest")) {
         if (quest) {
             if (quest->val >= quest->max && !quest->complete) {
                 // The kills are done: the walk back begins, faster with every mount.
@@ -529,7 +538,7 @@ void StateMgr::UpdateRaid() {
 }
 
 void StateMgr::Raid() {
-    if (gameMode != "idle" || !char_.tgt.expired() || mstate != "combat") return;
+    if (!gameMode.is("idle") || !char_.tgt.expired() || !mstate.is("combat")) return;
     if (!zone || zone->zname != "Naxxramas (Raid)") return;
     DisplayPtr dialog = mgr.raidPanel;
     if (!dialog) return;
@@ -621,14 +630,14 @@ void StateMgr::Quest() { setMode("quest", "questb"); }
 void StateMgr::Instance() { setMode("instance", "instanceb"); }
 
 void StateMgr::RunAway() {
-    if (char_.dead || mstate != "combat") return;
+    if (char_.dead || !mstate.is("combat")) return;
     Idle();
     mstate = "rest";
     ClearEnemies();
 }
 
 void StateMgr::Market() {
-    if (char_.dead || mstate == "market") return;
+    if (char_.dead || mstate.is("market")) return;
     ClearWindows();
     mstate = "market";
     Idle();
@@ -668,12 +677,12 @@ void StateMgr::UpdateMarket() {
 void StateMgr::Travel() {
     // A ghost that set off would never revive (the ghost timer runs only while dead), and a trip under way
     // would lose its panel.
-    if (char_.dead || mstate == "market") return;
+    if (char_.dead || mstate.is("market")) return;
     mstate = "travel";
 }
 
 void StateMgr::Map() {
-    if (mstate == "market" || mstate == "dead" || mstate == "rest") return;
+    if (mstate.is("market") || mstate.is("dead") || mstate.is("rest")) return;
     DisplayPtr wm = mgr.worldMap;
     if (!wm) return;
     wm->at("nextb").visible = false;
@@ -851,7 +860,7 @@ void StateMgr::SettingsDone(const PointerEvent&) {
 }
 
 void StateMgr::Talents() {
-    if (mstate == "market") return;
+    if (mstate.is("market")) return;
     ClearWindows();
     showPanel(mgr.talentPanel);
 }
@@ -866,7 +875,7 @@ void StateMgr::DuelCancel(const PointerEvent&) {
 }
 
 void StateMgr::StartDuel() {
-    if (modeLock || mstate == "rest" || mstate == "market" || mstate == "travel" || char_.dead || mgr.duel) return;
+    if (modeLock || mstate.is("rest") || mstate.is("market") || mstate.is("travel") || char_.dead || mgr.duel) return;
     Idle();
     ClearEnemies();
     DisplayPtr d = mgr.platform.make("DuelPanelAsset");
@@ -930,7 +939,7 @@ void StateMgr::DuelBegin(const PointerEvent&) {
 }
 
 void StateMgr::Stats() {
-    if (mstate == "market") return;
+    if (mstate.is("market")) return;
     ClearWindows();
     showPanel(mgr.statPanel);
 }
@@ -939,7 +948,7 @@ void StateMgr::StatsDone(const PointerEvent&) { hidePanel(mgr.statPanel); }
 
 
 void StateMgr::More() {
-    if (mstate == "market") return;
+    if (mstate.is("market")) return;
     ClearWindows();
     showPanel(mgr.overlay ? mgr.overlay->child("otherPanel") : nullptr);
 }
@@ -965,7 +974,7 @@ void StateMgr::StatsReset(const PointerEvent&) {
 }
 
 void StateMgr::Help() {
-    if (mstate == "market") return;
+    if (mstate.is("market")) return;
     ClearWindows();
     showPanel(mgr.helpPanel);
 }
@@ -990,7 +999,7 @@ bool pressed(const PointerEvent& e) { return e.currentTarget != nullptr; }
 }  // namespace
 
 void StateMgr::Settings() {
-    if (mstate == "market") return;
+    if (mstate.is("market")) return;
     ClearWindows();
     DisplayPtr d = mgr.platform.make("SettingsPanelAsset");
     d->name = "setPanel";
@@ -1091,7 +1100,7 @@ bool wholeOf(const Record& r, const char* key, int32_t& out) {
 }  // namespace
 
 void StateMgr::Mail() {
-    if (mstate == "market") return;
+    if (mstate.is("market")) return;
     ClearWindows();
     DisplayPtr panel = mgr.mailPanel;
     showPanel(panel);
@@ -1181,7 +1190,7 @@ bool StateMgr::CheckMailExists() {
 // ---- Armour crafting
 
 void StateMgr::Armor() {
-    if (mstate == "market") return;
+    if (mstate.is("market")) return;
     ClearWindows();
     DisplayPtr panel = mgr.armorPanel;
     if (!panel) return;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/Display.h"
+#include "platform/Name.h"
 
 namespace tv {
 
@@ -25,8 +26,8 @@ public:
 
     Main& mgr;
     Char& char_;
-    std::string mstate = "combat";
-    std::string gameMode = "idle";
+    Name mstate{"combat"};
+    Name gameMode{"idle"};
     DisplayPtr modeOverlay;
     std::shared_ptr<QuestInfo> quest;
     Zone* zone = nullptr;  // the zones live for the run

@@ -16,18 +16,14 @@
 
 namespace tv {
 
-Talent* Unit::CheckBuffs(std::string_view name) const {
+Talent* Unit::CheckBuffs(NameKey name) const {
     for (const auto& b : buffs)
-        if (b->tname == name) return b.get();
+        if (b->tname.is(name)) return b.get();
     return nullptr;
 }
 
-void Unit::RemoveBuff(std::string_view name) {
-    std::vector<std::shared_ptr<Talent>> kept;
-    kept.reserve(buffs.size());
-    for (const auto& b : buffs)
-        if (b->tname != name) kept.push_back(b);
-    buffs = std::move(kept);
+void Unit::RemoveBuff(NameKey name) {
+    std::erase_if(buffs, [&](const std::shared_ptr<Talent>& b) { return b->tname.is(name); });
 }
 
 void Unit::Damage(double amount) {

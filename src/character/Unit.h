@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/Display.h"
+#include "platform/Name.h"
 
 namespace tv {
 
@@ -61,8 +62,8 @@ public:
     std::vector<std::shared_ptr<Talent>> buffs;
 
     virtual void Update() {}
-    Talent* CheckBuffs(std::string_view name) const;
-    void RemoveBuff(std::string_view name);
+    Talent* CheckBuffs(NameKey name) const;
+    void RemoveBuff(NameKey name);
     virtual void Win(Unit& beaten) { (void)beaten; }
     // The one damage entry; a real amount loses its fraction first.
     void Damage(double amount);

@@ -146,7 +146,7 @@ public:
                               : std::any_of(out.entries().begin(), out.entries().end(),
                                             [&](const auto& e) { return e.first == key; });
             if (repeated) return fail("duplicate key");
-            out.append(std::string(key), std::move(v));
+            out.add(std::string(key), std::move(v));
         }
         return true;
     }
@@ -625,9 +625,13 @@ uint32_t storeBlobCrc(std::string_view bytes) {
 
 std::string encodeStoreBlob(const Record& r) {
     std::string out;
+    encodeStoreBlob(r, out);
+    return out;
+}
+
+void encodeStoreBlob(const Record& r, std::string& out) {
     encodeUnsealed(r, out);
     seal(out);
-    return out;
 }
 
 bool decodeStoreBlob(std::string_view blob, Record& out, std::string& why) {
@@ -872,25 +876,73 @@ struct SqliteStoreProvider::Db {
 
 namespace {
 
+// Whether a blob's record holds one key and that is `key` (the values are not looked at).
+bool holdsOnly(std::string_view blob, std::string_view key) {
+    auto p = reinterpret_cast<const unsigned char*>(blob.data());
+    if (blob.size() < kHeader + 2 || std::memcmp(p, kMagic, sizeof kMagic) != 0 || p[sizeof kMagic] != kFormat)
+        return false;
+    // The count of 1 and a key length below 128 are one byte each.
+    return p[kHeader] == 1 && key.size() < 0x80 && p[kHeader + 1] == key.size() &&
+           blob.size() >= kHeader + 2 + key.size() && blob.compare(kHeader + 2, key.size(), key) == 0;
+}
+
 class SqliteStore : public Store {
 public:
     SqliteStore(std::shared_ptr<SqliteStoreProvider::Db> db, std::string name)
         : db_(std::move(db)), name_(std::move(name)) {
-        data_ = db_->read(name_, damaged_);
+        // A store flushed earlier in this frame is read from a copy of its snapshot, and only when asked:
+        // a save that replaces the one record it holds never asks, and decoding it would be most of its cost.
+        if (auto it = db_->pending.find(name_); it != db_->pending.end()) {
+            snap_ = it->second;
+            deferred_ = true;
+        } else {
+            data_ = db_->read(name_, damaged_);
+        }
     }
-    Record& data() override { return data_; }
+    Record& data() override {
+        settle();
+        return data_;
+    }
+    void put(const std::string& key, Value v) override {
+        if (deferred_ && holdsOnly(snap_.blob, key)) {
+            deferred_ = false;
+            snap_ = {};
+        }
+        data().set(key, std::move(v));
+    }
     void flush() override {
         if (!db_) throw std::runtime_error("store \"" + name_ + "\" is closed");
+        settle();
         db_->flush(name_, data_);
     }
     void close() override { db_.reset(); }
-    bool damaged() const override { return damaged_; }
+    bool damaged() const override {
+        settle();
+        return damaged_;
+    }
 
 private:
+    // Reads the snapshot copied at the opening, as the opening itself would have read it.
+    void settle() const {
+        if (!deferred_) return;
+        deferred_ = false;
+        std::string why;
+        const bool ok = snap_.sealed ? decodeStoreBlob(snap_.blob, data_, why) : decodeUnsealed(snap_.blob, data_, why);
+        if (!ok) {
+            // Our own snapshot does not decode: a fault of ours, not of the file. Report it loudly.
+            debugLog("store \"" + name_ + "\": pending snapshot unreadable (" + why + ")");
+            damaged_ = true;
+            data_ = Record();
+        }
+        snap_ = {};
+    }
+
     std::shared_ptr<SqliteStoreProvider::Db> db_;
     std::string name_;
-    Record data_;
-    bool damaged_ = false;
+    mutable Record data_;
+    mutable bool damaged_ = false;
+    mutable bool deferred_ = false;
+    mutable SqliteStoreProvider::Db::Snapshot snap_;
 };
 
 // The rows salvaged from a damaged file, one per name: the newest that decodes, else the newest. A name the

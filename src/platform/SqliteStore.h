@@ -113,6 +113,8 @@ std::string defaultStorePath(const std::string& userDataFolder);
 // whole where it occurs). A null array or record pointer is written as none.
 // Throws std::runtime_error when the data is nested more than 64 deep (or cyclic).
 std::string encodeStoreBlob(const Record& r);
+// The same into `out`, whose room is reused.
+void encodeStoreBlob(const Record& r, std::string& out);
 // Strict: anything that is not exactly what the writer makes (trailing bytes, non-canonical lengths,
 // duplicate keys, counts beyond the bytes left, ...) fails with the reason in `why` and `out` empty; so does a
 // blob larger than 8 MiB. Takes time linear in the blob's size.

@@ -31,6 +31,8 @@ class Store {
 public:
     virtual ~Store() = default;
     virtual Record& data() = 0;
+    // data().set(key, v), which a store may do without reading what it held under other keys first.
+    virtual void put(const std::string& key, Value v) { data().set(key, std::move(v)); }
     virtual void flush() = 0;  // throws std::runtime_error when the data cannot be written
     virtual void close() = 0;
     // True when what was stored under this name could not be read: data() started empty and the unreadable
@@ -54,15 +56,24 @@ public:
 class MemoryStoreProvider : public StoreProvider {
 public:
     std::shared_ptr<Store> open(const std::string& name) override;
-    // What was last flushed under a name (tests read it); none when never flushed.
+    // What was last flushed under a name (tests read it); none when never flushed. The same object until
+    // the next flush of that name.
     std::shared_ptr<const Record> flushed(const std::string& name) const;
     int flushCount = 0;
     // What status() reports; the desktop app sets it when these stores stand in for a file it cannot open.
     StoreStatus state;
     const StoreStatus& status() const override { return state; }
 
+    // A flushed store: its data in the stored form of the on-disk store, read back when asked for.
+    struct Saved {
+        std::string bytes;
+        std::vector<std::string> keys;  // its keys, in order
+        mutable std::shared_ptr<const Record> read;
+        std::shared_ptr<const Record> record() const;
+    };
+
 private:
-    std::map<std::string, std::shared_ptr<Record>> saved_;
+    std::map<std::string, std::shared_ptr<Saved>> saved_;
 };
 
 }  // namespace tv

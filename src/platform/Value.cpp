@@ -89,7 +89,7 @@ Value deepCopy(const Value& v) {
 Record deepCopy(const Record& r) {
     Record out;
     out.reserve(r.entries().size());
-    for (const auto& [k, v] : r.entries()) out.append(k, deepCopy(v));
+    for (const auto& [k, v] : r.entries()) out.add(k, deepCopy(v));  // the keys of a record are distinct
     return out;
 }
 

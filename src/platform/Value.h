@@ -73,9 +73,8 @@ public:
     // The value under key; an absent key reads as none.
     Value get(const std::string& key) const;
     void set(const std::string& key, Value v);
-    // Adds a key that the caller knows is not in the record yet, without looking for it (a decoder or a copy
-    // that has its keys from a record already).
-    void append(std::string key, Value v) { entries_.emplace_back(std::move(key), std::move(v)); }
+    // Appends a key the record does not hold yet: how a record of known keys is built without searching.
+    void add(std::string key, Value v) { entries_.emplace_back(std::move(key), std::move(v)); }
     void erase(const std::string& key);
     // Room for n keys, so that building a record of known size does not move its entries again and again.
     void reserve(std::size_t n) { entries_.reserve(n); }

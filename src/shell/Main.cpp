@@ -624,50 +624,51 @@ std::shared_ptr<Record> Main::BuildRecord() {
     auto rec = makeRecord();
     Record& r = *rec;
     r.reserve(42);
-    r.set("mname", c.mname);
-    r.set("mclass", c.mclass);
-    r.set("race", c.race);
-    r.set("gender", c.gender);
-    r.set("tPoints", c.tPoints);
-    r.set("level", c.level);
-    r.set("xp", c.xp);
-    r.set("zoneNum", c.stmgr->zone ? c.stmgr->zone->znum : int32_t{0});
-    r.set("zQuests", zmgr->SaveZones());
-    r.set("cTalents", c.tmgr->SaveTalents());
-    r.set("nTalents", c.tmgr->SaveTalentsNames());
-    r.set("cash", c.cash);
-    r.set("deaths", c.deaths);
-    r.set("kills", c.kills);
-    r.set("rests", c.rests);
-    r.set("hit", c.hit);
-    r.set("taken", c.taken);
-    r.set("gold", c.gold);
-    r.set("dwon", c.dwon);
-    r.set("dlost", c.dlost);
-    r.set("lastDuel", c.lastDuel);
-    r.set("played", c.played);
-    r.set("extrainventory", c.extrainventory);
-    r.set("mountlevel", c.mountlevel);
-    if (c.imgr->LE) r.set("LE", c.imgr->LE->Save());
-    if (c.imgr->RE) r.set("RE", c.imgr->RE->Save());
-    if (c.imgr->BE) r.set("BE", c.imgr->BE->Save());
-    r.set("cItems", c.imgr->SaveItems());
-    r.set("bItems", c.imgr->SaveBank());
-    r.set("achs", amgr->SaveAchs());
-    r.set("hReset", c.hReset ? Value(*c.hReset) : Value());
-    r.set("hPos", c.hPos);
-    r.set("raidLevel", c.rmgr->raidLevel);
-    r.set("raidExp", c.rmgr->raidExp);
-    r.set("hBadges2", c.hBadges);
-    r.set("craftLevel", c.craftLevel);
+    r.add("mname", c.mname);
+    r.add("mclass", c.mclass);
+    r.add("race", c.race);
+    r.add("gender", c.gender);
+    r.add("tPoints", c.tPoints);
+    r.add("level", c.level);
+    r.add("xp", c.xp);
+    r.add("zoneNum", c.stmgr->zone ? c.stmgr->zone->znum : int32_t{0});
+    r.add("zQuests", zmgr->SaveZones());
+    r.add("cTalents", c.tmgr->SaveTalents());
+    r.add("nTalents", c.tmgr->SaveTalentsNames());
+    r.add("cash", c.cash);
+    r.add("deaths", c.deaths);
+    r.add("kills", c.kills);
+    r.add("rests", c.rests);
+    r.add("hit", c.hit);
+    r.add("taken", c.taken);
+    r.add("gold", c.gold);
+    r.add("dwon", c.dwon);
+    r.add("dlost", c.dlost);
+    r.add("lastDuel", c.lastDuel);
+    r.add("played", c.played);
+    r.add("extrainventory", c.extrainventory);
+    r.add("mountlevel", c.mountlevel);
+    if (c.imgr->LE) r.add("LE", c.imgr->LE->Save());
+    if (c.imgr->RE) r.add("RE", c.imgr->RE->Save());
+    if (c.imgr->BE) r.add("BE", c.imgr->BE->Save());
+    r.add("cItems", c.imgr->SaveItems());
+    r.add("bItems", c.imgr->SaveBank());
+    r.add("achs", amgr->SaveAchs());
+    r.add("hReset", c.hReset ? Value(*c.hReset) : Value());
+    r.add("hPos", c.hPos);
+    r.add("raidLevel", c.rmgr->raidLevel);
+    r.add("raidExp", c.rmgr->raidExp);
+    r.add("hBadges2", c.hBadges);
+    r.add("craftLevel", c.craftLevel);
     auto loot = makeArray();
+    loot->reserve(c.stmgr->lootval.size());
     for (bool b : c.stmgr->lootval) loot->emplace_back(b);
-    r.set("lootval", loot);
-    r.set("pullval", c.stmgr->pullval);
-    r.set("restval", c.stmgr->restval);
-    r.set("waitval", c.stmgr->waitval);
-    r.set("mute", smgr->mute);
-    r.set("ver", c.ver);
+    r.add("lootval", loot);
+    r.add("pullval", c.stmgr->pullval);
+    r.add("restval", c.stmgr->restval);
+    r.add("waitval", c.stmgr->waitval);
+    r.add("mute", smgr->mute);
+    r.add("ver", c.ver);
     return rec;
 }
 
@@ -707,7 +708,7 @@ void Main::Save(bool level, bool manual) {
         std::shared_ptr<Store>& h = charStores[slot];
         if (!h) h = platform.stores().open("char" + slotKey());
         if (names) names->data().set("name" + slotKey(), rec->get("mname"));
-        h->data().set("char", Value(rec));
+        h->put("char", Value(rec));
         try {
             // A store whose flush failed stays open, and the next save writes to it again.
             std::shared_ptr<Store> s = h;
@@ -738,7 +739,7 @@ void Main::Save(bool level, bool manual) {
         // The backup after the slot, under its own guard: a failing backup never costs the slot its save.
         try {
             std::shared_ptr<Store> b = platform.stores().open("charb" + slotKey());
-            b->data().set("char", Value(rec));
+            b->put("char", Value(rec));
             b->flush();
             b->close();
             backupSaved = true;
@@ -1109,12 +1110,12 @@ void Main::Market(const PointerEvent&) {
 
 void Main::Bank(const PointerEvent&) {
     if (StateMgr* st = stateOf(player)) {
-        if (st->mstate != "market") {
+        if (!st->mstate.is("market")) {
             // A refused trip (the character is dead) must not leave the next Market press bound for the bank.
             const bool before = st->bank;
             st->bank = true;
             st->Market();
-            if (st->mstate != "market") st->bank = before;
+            if (!st->mstate.is("market")) st->bank = before;
         } else {
             st->Market();
         }
@@ -1137,7 +1138,7 @@ void Main::Exit(const PointerEvent&) {
 }
 
 void Main::SaveGame(const PointerEvent&) {
-    if (StateMgr* st = stateOf(player); st && st->mstate == "market") return;
+    if (StateMgr* st = stateOf(player); st && st->mstate.is("market")) return;
     Save(false, true);
 }
 

@@ -24,11 +24,11 @@ bool liveTarget(const Char& c) {
 bool pack(const Char& c) { return c.enemies[1] != nullptr || c.enemies[2] != nullptr; }
 bool alone(const Char& c) { return !pack(c); }
 bool hurt(const Char& c) { return c.hp < c.hpMax; }
-double levelOf(const Char& c, std::string_view name) {
+double levelOf(const Char& c, NameKey name) {
     Talent* t = c.learnt(name);
     return t ? t->level : 0;
 }
-bool targetHolds(const Char& c, std::string_view debuff) {
+bool targetHolds(const Char& c, NameKey debuff) {
     std::shared_ptr<Unit> t = c.tgt.lock();
     return t && t->CheckBuffs(debuff) != nullptr;
 }
@@ -271,15 +271,15 @@ std::string Talent::AbilityTip() const {
     return s;
 }
 
-bool Talent::Ready() const { return !ability || CD <= 0 || tname == "Rage"; }
+bool Talent::Ready() const { return !ability || CD <= 0 || tname.is("Rage"); }
 
 // ---- The tick ----
 
 void Talent::Update() {
     // Rage counts the hits taken instead of ticks. A talent without an icon may count below 0 while it
     // waits for its condition; the count stops at the bottom of the range.
-    if (CD != Passive && tname != "Rage" && CD > std::numeric_limits<int32_t>::min()) CD -= 1;
-    if (tname == "Ghoul" && !ghoul) CD = maxCD;
+    if (CD != Passive && !tname.is("Rage") && CD > std::numeric_limits<int32_t>::min()) CD -= 1;
+    if (tname.is("Ghoul") && !ghoul) CD = maxCD;
     if (CD <= 0) dispatch();
     if (ability) {
         if (CD < 0) CD = 0;
@@ -1198,7 +1198,7 @@ void Talent::Obliterate() {
     char_.spellCD = 20;
     double amount = std::ceil(char_.strength * 0.06 * level);
     const double bonus = std::ceil(char_.strength * 0.01 * level);
-    for (const char* disease : {"Frost Fever", "Blood Plague", "Crypt Fever"})
+    for (NameKey disease : {NameKey("Frost Fever"), NameKey("Blood Plague"), NameKey("Crypt Fever")})
         if (char_.learnt(disease)) amount += bonus;
     strikeSlot(0, amount);
     play(mgr, &SoundMgr::SS);

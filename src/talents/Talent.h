@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/Display.h"
+#include "platform/Name.h"
 
 namespace tv {
 
@@ -29,7 +30,7 @@ public:
     int32_t level = 0;  // points spent, 0 to 10; 0 is not learnt
     int32_t CD = 0;     // ticks still to wait; Rage counts hits instead
     int32_t maxCD = 0;
-    std::string tname;
+    Name tname;
     std::string desc;
     Char& char_;
     int32_t duration = 0;

@@ -154,13 +154,15 @@ void TalentMgr::BlockTalents() {
 
 std::shared_ptr<Array> TalentMgr::SaveTalents() const {
     auto a = makeArray();
+    a->reserve(talents.size());
     for (const auto& t : talents) a->emplace_back(t->level);
     return a;
 }
 
 std::shared_ptr<Array> TalentMgr::SaveTalentsNames() const {
     auto a = makeArray();
-    for (const auto& t : talents) a->emplace_back(t->tname);
+    a->reserve(talents.size());
+    for (const auto& t : talents) a->emplace_back(t->tname.str());
     return a;
 }
 
@@ -217,6 +219,7 @@ void TalentMgr::MoveToFront(Talent& t) {
     auto it = std::find_if(talents.begin(), talents.end(), [&](const auto& p) { return p.get() == &t; });
     if (it == talents.end()) return;
     std::rotate(talents.begin(), it, it + 1);
+    placesSize_ = 0;  // the places have moved
     if (t.ability) t.ability->x = 44;
     double k = 2;
     for (std::size_t i = 1; i < talents.size(); ++i) {
@@ -256,10 +259,37 @@ bool TalentMgr::Ready() const {
     return true;
 }
 
-Talent* TalentMgr::CheckTalent(std::string_view name) const {
-    for (const auto& t : talents)
-        if (t->tname == name) return t.get();
-    return nullptr;
+void TalentMgr::index() const {
+    std::size_t cap = 16;
+    while (cap < 2 * talents.size()) cap *= 2;
+    places_.assign(cap, Place{0, -1});
+    for (std::size_t i = 0; i < talents.size(); ++i) {
+        const uint64_t h = talents[i]->tname.hash();
+        for (std::size_t k = h & (cap - 1);; k = (k + 1) & (cap - 1)) {
+            Place& p = places_[k];
+            if (p.index < 0) {
+                p = {h, static_cast<int32_t>(i)};
+                break;
+            }
+            // A second talent of a name already held: the first one is the one found.
+            if (p.hash == h && talents[static_cast<std::size_t>(p.index)]->tname == talents[i]->tname) break;
+        }
+    }
+    placesSize_ = talents.size();
+    placesData_ = talents.data();
+    placesEpoch_ = Name::epoch;
+}
+
+Talent* TalentMgr::CheckTalent(NameKey name) const {
+    if (placesSize_ != talents.size() || placesData_ != talents.data() || placesEpoch_ != Name::epoch) index();
+    const std::size_t mask = places_.size() - 1;
+    for (std::size_t k = name.hash & mask;; k = (k + 1) & mask) {
+        const Place& p = places_[k];
+        if (p.index < 0) return nullptr;
+        if (p.hash != name.hash) continue;
+        Talent* t = talents[static_cast<std::size_t>(p.index)].get();
+        if (t->tname.is(name)) return t;
+    }
 }
 
 double TalentMgr::GetDPS() const {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Value.h"
+#include "platform/Name.h"
 
 namespace tv {
 
@@ -48,7 +49,7 @@ public:
     // False while a learnt ability with a cooldown shorter than the wait setting is cooling down.
     bool Ready() const;
     // The first talent of that name, learnt or not, or none.
-    Talent* CheckTalent(std::string_view name) const;
+    Talent* CheckTalent(NameKey name) const;
     // The class's talent damage weight.
     double GetDPS() const;
     // Every talent's cooldown to 0.
@@ -74,6 +75,18 @@ private:
     // The builder's order, in which the damage weights are summed so that the sum does not move with the
     // priority, not even in its last bit.
     std::vector<const Talent*> built_;
+
+    // The talents by name hash: the place in `talents` of the first talent of each name. Made again when the
+    // list has grown, shrunk or moved, when a talent was named since, or when it has been reordered.
+    struct Place {
+        uint64_t hash;
+        int32_t index;  // -1: an empty place
+    };
+    mutable std::vector<Place> places_;
+    mutable std::size_t placesSize_ = 0;
+    mutable const void* placesData_ = nullptr;
+    mutable uint64_t placesEpoch_ = ~uint64_t{0};
+    void index() const;
 };
 
 }  // namespace tv

@@ -19,23 +19,13 @@
 #include "platform/sdl/SdlClipboard.h"
 #include "platform/sdl/SdlDevice.h"
 #include "platform/sdl/SdlPictures.h"
+#include "DrawFixture.h"
 #include "shell/Main.h"
 #include "world/AchMgr.h"
 
 using namespace tv;
 
 namespace {
-
-DisplayPtr box(double x, double y, double w, double h, uint32_t fill) {
-    auto o = std::make_shared<DisplayObject>();
-    o->x = x;
-    o->y = y;
-    o->look.shape = Look::Shape::Rect;
-    o->look.w = w;
-    o->look.h = h;
-    o->look.fill = fill;
-    return o;
-}
 
 // The decoded picture, or none.
 SDL_Surface* decode(const std::vector<unsigned char>& jpeg) {

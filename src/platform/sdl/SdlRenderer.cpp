@@ -96,6 +96,20 @@ void SdlRenderer::draw(Stage& stage) {
     SDL_RenderClear(r_);
     DisplayPtr focus = stage.focus();
     const DisplayObject& root = stage.root();
+    bool whole = false;
+    const std::size_t first = firstScreen(root, whole);
+    coverFrom(root, whole, first);
+    if (whole) {
+        shape(Look::Shape::Rect, 0, 0, Stage::Width, Stage::Height, 0, StageColour, 1, 0, 0, 0);
+        drawObject(root, Xform{}, focus.get());
+    } else {
+        const auto& kids = root.children();
+        for (std::size_t i = first; i < kids.size(); ++i) drawObject(*kids[i], Xform{}, focus.get());
+    }
+    flush();
+}
+
+std::size_t SdlRenderer::firstScreen(const DisplayObject& root, bool& whole) {
     const auto& kids = root.children();
     // Screens stay in the tree when covered (the intro lies under everything for the whole run): drawing
     // starts at the topmost screen that hides the whole stage.
@@ -104,13 +118,172 @@ void SdlRenderer::draw(Stage& stage) {
                      root.scaleY == 1 && root.look.shape == Look::Shape::None && root.graphics.empty() && !root.isText;
     if (plainRoot)
         while (first > 0 && !coversStage(*kids[first - 1])) --first;
-    if (!plainRoot || first == 0) {
-        shape(Look::Shape::Rect, 0, 0, Stage::Width, Stage::Height, 0, StageColour, 1, 0, 0, 0);
-        drawObject(root, Xform{}, focus.get());
+    whole = !plainRoot || first == 0;
+    return whole ? 0 : first - 1;
+}
+
+void SdlRenderer::coverFrom(const DisplayObject& root, bool whole, std::size_t first) {
+    std::size_t n = 0;
+    hidden_ = 0;
+    if (whole) {
+        findCover(root, Xform{}, n);
     } else {
-        for (std::size_t i = first - 1; i < kids.size(); ++i) drawObject(*kids[i], Xform{}, focus.get());
+        const auto& kids = root.children();
+        for (std::size_t i = first; i < kids.size(); ++i) findCover(*kids[i], Xform{}, n);
     }
-    flush();
+    seq_ = 0;
+}
+
+void SdlRenderer::findCover(const DisplayObject& o, const Xform& p, std::size_t& n) {
+    Xform t;
+    if (!transform(o, p, t)) return;
+    const Look& l = o.look;
+    if (l.shape == Look::Shape::Rect && l.fillAlpha >= 1 && t.alpha >= 1) {
+        double x = t.x, y = t.y, w = l.w * t.sx, h = l.h * t.sy;
+        normalise(x, w);
+        normalise(y, h);
+        if (x <= 0 && y <= 0 && x + w >= viewW_ && y + h >= viewH_) hidden_ = n;
+    }
+    ++n;
+    for (const auto& k : o.children()) findCover(*k, t, n);
+}
+
+// FNV-1a over the values fed in.
+struct SdlRenderer::Sig {
+    uint64_t h = 1469598103934665603ULL;
+    void bytes(const void* p, std::size_t n) {
+        const auto* b = static_cast<const unsigned char*>(p);
+        for (std::size_t i = 0; i < n; ++i) {
+            h ^= b[i];
+            h *= 1099511628211ULL;
+        }
+    }
+    template <class T>
+    void put(const T& v) {
+        bytes(&v, sizeof v);
+    }
+    void put(const std::string& s) {
+        put(s.size());
+        bytes(s.data(), s.size());
+    }
+};
+
+uint64_t SdlRenderer::signature(Stage& stage) {
+    Sig h;
+    float sx = 1, sy = 1;
+    SDL_RenderGetScale(r_, &sx, &sy);
+    int w = 0, ht = 0;
+    SDL_GetRendererOutputSize(r_, &w, &ht);
+    h.put(sx);
+    h.put(sy);
+    h.put(w);
+    h.put(ht);
+    DisplayPtr focus = stage.focus();
+    const DisplayObject& root = stage.root();
+    bool whole = false;
+    const std::size_t first = firstScreen(root, whole);
+    coverFrom(root, whole, first);
+    h.put(whole);
+    if (whole) {
+        sign(root, Xform{}, focus.get(), h);
+    } else {
+        const auto& kids = root.children();
+        for (std::size_t i = first; i < kids.size(); ++i) sign(*kids[i], Xform{}, focus.get(), h);
+    }
+    return h.h;
+}
+
+// What drawObject draws, in its order and with its tests of what lies on the stage, fed to the fingerprint
+// instead of the window.
+void SdlRenderer::sign(const DisplayObject& o, const Xform& p, const DisplayObject* focus, Sig& h) {
+    Xform t;
+    if (!transform(o, p, t)) return;
+    const bool covered = seq_++ < hidden_;
+    if (!covered) {
+        h.put('o');
+        h.put(t.x);
+        h.put(t.y);
+        h.put(t.sx);
+        h.put(t.sy);
+        h.put(t.alpha);
+        if (o.look.shape != Look::Shape::None) signLook(o.look, t, h);
+        for (const DrawnRect& g : o.graphics) {
+            double x = t.x + g.x * t.sx, y = t.y + g.y * t.sy, w = g.w * t.sx, ht = g.h * t.sy;
+            normalise(x, w);
+            normalise(y, ht);
+            double lw = g.lineWidth * (std::abs(t.sx) + std::abs(t.sy)) / 2;
+            if (onStage(x - lw, y - lw, w + 2 * lw, ht + 2 * lw)) {
+                h.put('g');
+                for (double v : {g.x, g.y, g.w, g.h, g.lineWidth}) h.put(v);
+                h.put(g.fill);
+                h.put(g.line);
+            }
+        }
+        if (o.isText) {
+            double bx = t.x, by = t.y, bw = o.look.w * t.sx, bh = o.look.h * t.sy;
+            normalise(bx, bw);
+            normalise(by, bh);
+            if (onStage(bx - 1, by - 1, bw + 2, bh + 2)) {
+                const bool editing = focus == &o && o.input;
+                h.put('t');
+                h.put(o.look.w);
+                h.put(o.look.h);
+                h.put(o.text);
+                h.put(o.textColor);
+                h.put(o.textSize);
+                h.put(o.multiline);
+                h.put(o.centred);
+                h.put(editing);
+                if (editing) h.put((SDL_GetTicks() / CaretBlinkMs) % 2);
+            }
+        }
+    }
+    for (const auto& k : o.children()) sign(*k, t, focus, h);
+    // Drawn over the children, and so also over a cover among them.
+    std::string key;
+    for (const TextIcon& ti : o.look.textIcons)
+        if (const std::string* name = textIcon(o, ti, key)) {
+            h.put('i');
+            h.put(*name);
+            for (double v : {ti.box.x, ti.box.y, ti.box.w, ti.box.h, t.x, t.y, t.sx, t.sy, t.alpha}) h.put(v);
+            h.put(ti.color);
+        }
+    h.put('e');
+}
+
+void SdlRenderer::signLook(const Look& l, const Xform& t, Sig& h) {
+    double x = t.x, y = t.y, w = l.w * t.sx, ht = l.h * t.sy;
+    normalise(x, w);
+    normalise(y, ht);
+    double lw = l.lineWidth * (std::abs(t.sx) + std::abs(t.sy)) / 2;
+    if (!onStage(x - lw, y - lw, w + 2 * lw, ht + 2 * lw)) return;
+    h.put('l');
+    h.put(l.shape);
+    h.put(l.w);
+    h.put(l.h);
+    h.put(l.fill);
+    h.put(l.fillAlpha);
+    h.put(l.line);
+    h.put(l.lineWidth);
+    h.put(l.label);
+    h.put(l.labelSize);
+    h.put(l.labelColor);
+    h.put(l.icon);
+    h.put(l.iconColor);
+    for (const PicBox& b : {l.iconBox, l.labelBox})
+        for (double v : {b.x, b.y, b.w, b.h}) h.put(v);
+    for (const IconPlace& d : l.decor) {
+        h.put(d.icon);
+        for (double v : {d.box.x, d.box.y, d.box.w, d.box.h, d.alpha}) h.put(v);
+        h.put(d.color);
+    }
+    if (l.scene) {
+        const Scene& s = *l.scene;
+        for (uint32_t c : {s.skyTop, s.skyLow, s.ground, s.groundLow}) h.put(c);
+        h.put(s.horizon);
+    }
+    auto n = l.count.lock();
+    h.put(n ? *n : 0);
 }
 
 void SdlRenderer::drawPicture(const DisplayObject& screen) {
@@ -120,6 +293,7 @@ void SdlRenderer::drawPicture(const DisplayObject& screen) {
     SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
     SDL_RenderClear(r_);
     shape(Look::Shape::Rect, 0, 0, viewW_, viewH_, 0, StageColour, 1, 0, 0, 0);
+    seq_ = hidden_ = 0;
     Xform origin;
     origin.x = -screen.x;
     origin.y = -screen.y;
@@ -138,16 +312,26 @@ bool SdlRenderer::onStage(double x, double y, double w, double h) const {
     return x < viewW_ && y < viewH_ && x + w > 0 && y + h > 0;
 }
 
-void SdlRenderer::drawObject(const DisplayObject& o, const Xform& p, const DisplayObject* focus) {
-    if (!o.visible) return;
-    Xform t;
+bool SdlRenderer::transform(const DisplayObject& o, const Xform& p, Xform& t) {
+    if (!o.visible) return false;
     t.alpha = p.alpha * o.alpha;
-    if (!(t.alpha > 0)) return;
+    if (!(t.alpha > 0)) return false;
     t.x = p.x + o.x * p.sx;
     t.y = p.y + o.y * p.sy;
     t.sx = p.sx * o.scaleX;
     t.sy = p.sy * o.scaleY;
-    if (t.sx == 0 || t.sy == 0) return;
+    return t.sx != 0 && t.sy != 0;
+}
+
+void SdlRenderer::drawObject(const DisplayObject& o, const Xform& p, const DisplayObject* focus) {
+    Xform t;
+    if (!transform(o, p, t)) return;
+    if (seq_++ < hidden_) {
+        // Its own drawing lies under the cover; its text icons come after its children, over it.
+        for (const auto& k : o.children()) drawObject(*k, t, focus);
+        if (!o.look.textIcons.empty()) drawTextIcons(o, t);
+        return;
+    }
 
     if (o.look.shape != Look::Shape::None) drawLook(o.look, t, o.symbol);
     for (const DrawnRect& g : o.graphics) {
@@ -283,22 +467,27 @@ void SdlRenderer::gradient(double x, double y, double w, double h, uint32_t top,
     idx_.insert(idx_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
+// The icon a text the game writes picks through the library's tables, or none; `key` gets the text looked up.
+const std::string* SdlRenderer::textIcon(const DisplayObject& o, const TextIcon& ti, std::string& key) const {
+    if (!library_) return nullptr;
+    if (!ti.with.empty() && !holds(o, ti.with, 3)) return nullptr;
+    DisplayPtr from = o.find(ti.text);
+    if (!from || from->text.empty()) return nullptr;
+    key = from->text;
+    if (!ti.after.empty())
+        if (std::size_t at = key.find(ti.after); at != std::string::npos) key.erase(0, at + ti.after.size());
+    if (!ti.cut.empty())
+        if (std::size_t at = key.find(ti.cut); at != std::string::npos) key.erase(at);
+    const std::string* name = library_->iconFor(ti.table, key);
+    if (!name && !ti.otherwise.empty()) name = &ti.otherwise;
+    return name;
+}
+
 // An icon picked by a text the game writes, through the library's tables.
 void SdlRenderer::drawTextIcons(const DisplayObject& o, const Xform& t) {
-    if (!library_) return;
-    for (const TextIcon& ti : o.look.textIcons) {
-        if (!ti.with.empty() && !holds(o, ti.with, 3)) continue;
-        DisplayPtr from = o.find(ti.text);
-        if (!from || from->text.empty()) continue;
-        std::string key = from->text;
-        if (!ti.after.empty())
-            if (std::size_t at = key.find(ti.after); at != std::string::npos) key.erase(0, at + ti.after.size());
-        if (!ti.cut.empty())
-            if (std::size_t at = key.find(ti.cut); at != std::string::npos) key.erase(at);
-        const std::string* name = library_->iconFor(ti.table, key);
-        if (!name && !ti.otherwise.empty()) name = &ti.otherwise;
-        if (name) iconIn(*name, ti.box, t, ti.color, t.alpha, ti.table + " " + key);
-    }
+    std::string key;
+    for (const TextIcon& ti : o.look.textIcons)
+        if (const std::string* name = textIcon(o, ti, key)) iconIn(*name, ti.box, t, ti.color, t.alpha, ti.table + " " + key);
 }
 
 // A stack's count in the lower right corner, light on a dark edge.

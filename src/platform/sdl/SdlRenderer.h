@@ -51,6 +51,10 @@ public:
 
     // Clears the window and draws the stage, bottom first. Does not present.
     void draw(Stage& stage);
+    // A fingerprint of what draw() would put on the window now: of every shape, rectangle, text and picture it
+    // would draw, in order, with its place, and of the window's size. A frame whose fingerprint equals the last
+    // drawn one's shows nothing new.
+    uint64_t signature(Stage& stage);
     // Clears the view to the stage colour and draws `screen` alone, from its own top-left corner wherever it
     // stands on the stage, without a text caret. Does not present.
     void drawPicture(const DisplayObject& screen);
@@ -71,7 +75,18 @@ private:
         int w = 0, h = 0;
     };
 
+    struct Sig;
     static bool coversStage(const DisplayObject& o);  // an opaque rectangle over the whole stage
+    // The screens drawn: from the topmost one that hides the whole stage; none: the root itself.
+    static std::size_t firstScreen(const DisplayObject& root, bool& whole);
+    static bool transform(const DisplayObject& o, const Xform& parent, Xform& t);
+    // Counts the objects in drawing order and notes in hidden_ how many come before the last one whose
+    // opaque rectangle covers the whole view: nothing of theirs can show, so they are not drawn.
+    void findCover(const DisplayObject& o, const Xform& parent, std::size_t& n);
+    void coverFrom(const DisplayObject& root, bool whole, std::size_t first);
+    void sign(const DisplayObject& o, const Xform& parent, const DisplayObject* focus, Sig& h);
+    void signLook(const Look& look, const Xform& t, Sig& h);
+    const std::string* textIcon(const DisplayObject& o, const TextIcon& ti, std::string& key) const;
     void drawObject(const DisplayObject& o, const Xform& parent, const DisplayObject* focus);
     void drawLook(const Look& look, const Xform& t, const std::string& symbol);
     void drawTextIcons(const DisplayObject& o, const Xform& t);
@@ -101,6 +116,7 @@ private:
     SDL_Renderer* r_;
     double viewW_, viewH_;  // the logical size drawn on, in stage units
     double scale_ = 1;      // window pixels per stage unit
+    std::size_t seq_ = 0, hidden_ = 0;  // the object being drawn, in drawing order; see findCover
     std::vector<SDL_Vertex> verts_;
     std::vector<int> idx_;
     std::vector<SDL_FPoint> loopA_, loopB_, loopC_, loopD_;
