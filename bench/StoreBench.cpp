@@ -128,6 +128,22 @@ void BM_Decode(benchmark::State& state) {
 }
 BENCHMARK(BM_Decode);
 
+// A crafted names row of about a megabyte: 160,000 keys of no value.
+void BM_DecodeManyKeys(benchmark::State& state) {
+    const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
+    const Value none;
+    Record many;
+    for (int i = 0; i < 160000; ++i)
+        many.add({'k', digits[i % 62], digits[i / 62 % 62], digits[i / 3844]}, none);  // all distinct
+    std::string blob = encodeStoreBlob(many);
+    Record out;
+    std::string why;
+    for (auto _ : state)
+        if (!decodeStoreBlob(blob, out, why)) state.SkipWithError(why.c_str());
+    state.counters["blob bytes"] = static_cast<double>(blob.size());
+}
+BENCHMARK(BM_DecodeManyKeys)->Unit(benchmark::kMillisecond);
+
 // For scale: a copy of the same data in memory, sharing nothing.
 void BM_DeepCopy(benchmark::State& state) {
     Record slot;

@@ -7,7 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 pkgs=(build-essential cmake pkg-config libsdl2-dev libsdl2-mixer-dev libsdl2-ttf-dev libsdl2-image-dev
       libsqlite3-dev libcurl4-openssl-dev nlohmann-json3-dev libgtest-dev libbenchmark-dev
-      fonts-dejavu-core xvfb xauth desktop-file-utils xdotool xclip)
+      fonts-dejavu-core xvfb xauth desktop-file-utils xdotool xclip
+      clang libclang-rt-dev llvm)  # the fuzz targets: clang, its libFuzzer and sanitizer runtimes, the symbolizer
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

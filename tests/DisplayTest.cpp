@@ -160,6 +160,60 @@ TEST(GameLibrary, EverySymbolItsChildrenNameIsDefined) {
     for (const auto& line : p.log) ADD_FAILURE() << line;
 }
 
+// What a symbol expands to is counted when its file is read: a file that would make a symbol of more than
+// MaxObjects objects is refused whole and named in the log; what was read before stays.
+TEST(LibraryExpansion, ASymbolOfTooManyObjectsRefusesItsFile) {
+    auto texts = [](std::size_t n) {
+        std::string c;
+        for (std::size_t i = 0; i < n; ++i) c += std::string(i ? "," : "") + R"({"text": ""})";
+        return c;
+    };
+    auto instances = [](const char* symbol, std::size_t n) {
+        std::string c;
+        for (std::size_t i = 0; i < n; ++i) c += std::string(i ? "," : "") + R"({"symbol": ")" + symbol + R"("})";
+        return c;
+    };
+    auto file = [](const std::string& symbol, const std::string& children) {
+        return R"({"symbols": {")" + symbol + R"(": {"children": [)" + children + "]}}}";
+    };
+    const std::size_t max = SymbolLibrary::MaxObjects;
+    struct Case {
+        const char* what;
+        const char* symbol;              // the first file's symbol
+        std::vector<std::string> files;  // read in order
+        std::vector<bool> read;          // what each read returns
+        const char* refused;             // the symbol the log names; none when every file is read
+        std::size_t made;                // objects the first file's symbol makes at the end
+    } cases[] = {
+        {"two instances of itself", "Loop", {file("Loop", instances("Loop", 2))}, {false}, "Loop", 1},
+        {"one instance of itself stops at the nesting cap", "Chain", {file("Chain", instances("Chain", 1))}, {true}, nullptr,
+         SymbolLibrary::MaxDepth + 2},
+        {"exactly the cap", "Big", {file("Big", texts(max - 1))}, {true}, nullptr, max},
+        {"one beyond the cap", "Big", {file("Big", texts(max))}, {false}, "Big", 1},
+        // The earlier file's symbol grows past the cap only once the later file defines what it holds.
+        {"through a later file", "Wide", {file("Wide", instances("Cell", 200)), file("Cell", texts(100))}, {true, false},
+         "Wide", 201},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        HeadlessPlatform p;
+        p.log.clear();
+        SymbolLibrary lib;
+        for (std::size_t i = 0; i < c.files.size(); ++i) EXPECT_EQ(lib.loadText(c.files[i], "f" + std::to_string(i)), c.read[i]);
+        if (c.refused) {
+            EXPECT_TRUE(p.logged(std::string("refused: ") + c.refused + " would make more than 10000 objects"));
+            EXPECT_EQ(lib.has(c.symbol), c.read[0]);
+        }
+        std::size_t made = 0;
+        std::function<void(const DisplayObject&)> count = [&](const DisplayObject& o) {
+            ++made;
+            for (const auto& k : o.children()) count(*k);
+        };
+        count(*lib.make(c.symbol));
+        EXPECT_EQ(made, c.made);
+    }
+}
+
 TEST(AssetFolder, LooksInTheSetFolderThenBesideTheExecutableThenTheSourceTree) {
     struct Case {
         const char *env, *base;

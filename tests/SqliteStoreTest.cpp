@@ -461,6 +461,7 @@ TEST_F(SqliteStoreTest, UnreadableBlobsReadAsEmptyAreLoggedAndKeptAside) {
         {"format version", newerFormat, false},
         {"empty", "", false},
         {"stored as text", "TVSR text", true},
+        {"larger than 8 MiB", encodeStoreBlob(everyType()).substr(0, 5) + std::string(8u << 20, '\0'), false},
     };
     {
         SqliteStoreProvider p(db);  // makes the schema
@@ -573,6 +574,86 @@ TEST_F(SqliteStoreTest, DecodingIsStrictUnderRandomAndTruncatedInput) {
     deep += '\x00';
     EXPECT_FALSE(decodeStoreBlob(seal(deep), out, why));
     EXPECT_EQ(why, "nested too deeply");
+}
+
+// Crafted blobs: many keys, counts that only fit one at a time, and sheer size.
+TEST_F(SqliteStoreTest, DecodingChecksCountsTogetherRefusesRepeatsAndCapsTheSize) {
+    auto leb = [](uint32_t n) {
+        std::string s;
+        for (; n >= 0x80; n >>= 7) s.push_back(static_cast<char>((n & 0x7F) | 0x80));
+        s.push_back(static_cast<char>(n));
+        return s;
+    };
+    auto seal = [](std::string body) {
+        uint32_t crc = storeBlobCrc(body);
+        for (int i = 0; i < 4; ++i) body.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
+        return body;
+    };
+    Record out;
+    std::string why;
+
+    // A record of far more keys than any save holds reads back whole, in its order.
+    Record many;
+    for (int i = 0; i < 60000; ++i) many.add("k" + std::to_string((i * 7919) % 60000), int32_t(i));  // distinct
+    std::string blob = encodeStoreBlob(many);
+    ASSERT_TRUE(decodeStoreBlob(blob, out, why)) << why;
+    EXPECT_EQ(out, many);
+
+    // A repeated key is refused in a small record and in a large one, wherever it stands.
+    auto withKeys = [&](const std::vector<std::string>& keys) {
+        std::string b = "TVSR\x01" + leb(static_cast<uint32_t>(keys.size()));
+        for (const auto& k : keys) b += leb(static_cast<uint32_t>(k.size())) + k + '\x00';
+        return seal(b);
+    };
+    std::vector<std::string> large;
+    for (int i = 0; i < 1000; ++i) large.push_back("key" + std::to_string(i));
+    std::vector<std::string> largeRepeated = large;
+    largeRepeated.push_back("key0");
+    struct Case {
+        const char* what;
+        std::string blob;
+        const char* why;  // empty: accepted
+    } cases[] = {
+        {"small, distinct", withKeys({"a", "b", "ab"}), ""},
+        {"small, repeated", withKeys({"a", "b", "a"}), "duplicate key"},
+        {"large, distinct", withKeys(large), ""},
+        {"large, last repeats the first", withKeys(largeRepeated), "duplicate key"},
+        // Each array alone fits the bytes left, the two together cannot: the outer one still needs a byte for
+        // each of its other values.
+        {"nested array counts", seal("TVSR\x01\x01\x01k\x07" + leb(40) + "\x07" + leb(30) + std::string(38, '\0')),
+         "array count beyond the data"},
+        {"a record inside an array", seal("TVSR\x01\x01\x01k\x07" + leb(20) + "\x08" + leb(8) + std::string(19, '\0')),
+         "record count beyond the data"},
+        {"nested counts that fit", seal("TVSR\x01\x01\x01k\x07" + leb(2) + "\x07" + leb(3) + std::string(4, '\0')), ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool ok = decodeStoreBlob(c.blob, out, why);
+        if (*c.why) {
+            EXPECT_FALSE(ok);
+            EXPECT_EQ(why, c.why);
+            EXPECT_TRUE(out.entries().empty());
+        } else {
+            ASSERT_TRUE(ok) << why;
+            EXPECT_EQ(encodeStoreBlob(out), c.blob);
+        }
+    }
+
+    // The size cap: what fits is stored and read back; one byte more is refused both ways.
+    std::string frame = encodeStoreBlob(Record());  // header, no key, checksum
+    const std::size_t room = (8u << 20) - frame.size() - 1 - 1 - 4;  // key length, tag, text length
+    Record fits;
+    fits.set("", std::string(room, 'x'));
+    blob = encodeStoreBlob(fits);
+    EXPECT_EQ(blob.size(), 8u << 20);
+    ASSERT_TRUE(decodeStoreBlob(blob, out, why)) << why;
+    EXPECT_EQ(out, fits);
+    Record over;
+    over.set("", std::string(room + 1, 'x'));
+    EXPECT_THROW(encodeStoreBlob(over), std::runtime_error);
+    std::string big = seal(std::string("TVSR\x01\x01\x00\x03", 8) + leb(static_cast<uint32_t>(room + 1)) + std::string(room + 1, 'x'));
+    EXPECT_FALSE(decodeStoreBlob(big, out, why));
+    EXPECT_EQ(why, "larger than 8 MiB");
 }
 
 TEST_F(SqliteStoreTest, DataThatCannotBeStoredThrowsAndKeepsWhatWasThere) {

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include <map>
 #include <stdexcept>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/DebugLog.h"
@@ -23,8 +25,11 @@ namespace {
 constexpr char kMagic[4] = {'T', 'V', 'S', 'R'};
 constexpr uint8_t kFormat = 1;
 constexpr std::size_t kHeader = sizeof(kMagic) + 1;
-constexpr std::size_t kMaxBlob = 64u << 20;
+// A save record takes a few kilobytes; nothing the game writes comes near this, and a blob beyond it is
+// refused whole rather than decoded into memory tens of times its size.
+constexpr std::size_t kMaxBlob = 8u << 20;
 constexpr int kMaxDepth = 64;
+constexpr uint32_t kScanKeys = 16;
 
 enum Tag : uint8_t { None = 0, Int = 1, Real = 2, Text = 3, False = 4, True = 5, DateMs = 6, List = 7, Keyed = 8 };
 
@@ -121,18 +126,27 @@ public:
         uint32_t n;
         if (!count(n)) return false;
         // Each entry takes at least two bytes: a key length and a tag.
-        if (n > left() / 2) return fail("record count beyond the data");
+        if (!claim(n, 2)) return fail("record count beyond the data");
+        out.reserve(n);
+        // Every record the game writes is small enough to scan for a repeated key; a crafted one of many keys
+        // goes through a hash set, so decoding stays linear in its size.
+        std::unordered_set<std::string_view> seen;
+        if (n > kScanKeys) seen.reserve(n);
         for (uint32_t i = 0; i < n; ++i) {
+            owed_ -= 2;
             uint32_t len;
             if (!count(len)) return false;
             if (len > left()) return fail("key beyond the data");
-            std::string key(reinterpret_cast<const char*>(p_), len);
+            std::string_view key(reinterpret_cast<const char*>(p_), len);
             p_ += len;
             Value v;
             if (!value(v, depth)) return false;
-            std::size_t before = out.entries().size();
-            out.set(key, std::move(v));
-            if (out.entries().size() == before) return fail("duplicate key");
+            const bool repeated =
+                n > kScanKeys ? !seen.insert(key).second
+                              : std::any_of(out.entries().begin(), out.entries().end(),
+                                            [&](const auto& e) { return e.first == key; });
+            if (repeated) return fail("duplicate key");
+            out.add(std::string(key), std::move(v));
         }
         return true;
     }
@@ -144,6 +158,14 @@ private:
     bool fail(const char* reason) {
         why = reason;
         return false;
+    }
+    // An array or record that announces n entries of at least `each` bytes: they must fit in the bytes left
+    // beside the least that the enclosing arrays and records still need for their own remaining entries, so
+    // that nested counts cannot together promise more than the data holds.
+    bool claim(uint32_t n, std::size_t each) {
+        if (owed_ > left() || n > (left() - owed_) / each) return false;
+        owed_ += n * each;
+        return true;
     }
     // LEB128 of at most 32 bits, canonical (no redundant high zero groups).
     bool count(uint32_t& out) {
@@ -216,10 +238,11 @@ private:
                 if (depth + 1 > kMaxDepth) return fail("nested too deeply");
                 uint32_t n;
                 if (!count(n)) return false;
-                if (n > left()) return fail("array count beyond the data");  // each value takes a byte at least
+                if (!claim(n, 1)) return fail("array count beyond the data");  // each value takes a byte at least
                 auto a = makeArray();
                 a->reserve(n);
                 for (uint32_t i = 0; i < n; ++i) {
+                    owed_ -= 1;
                     a->emplace_back();
                     if (!value(a->back(), depth + 1)) return false;
                 }
@@ -239,6 +262,7 @@ private:
 
     const unsigned char* p_;
     const unsigned char* end_;
+    std::size_t owed_ = 0;  // the least bytes still needed by the entries not yet begun of open containers
 };
 
 // The blob without its checksum: a grouped flush leaves the checksum to the commit, since only the frame's
@@ -248,7 +272,7 @@ void encodeUnsealed(const Record& r, std::string& out) {
     out.append(kMagic, sizeof kMagic);
     out.push_back(static_cast<char>(kFormat));
     Writer(out).record(r, 0);
-    if (out.size() + 4 > kMaxBlob) throw std::runtime_error("store data larger than 64 MiB");
+    if (out.size() + 4 > kMaxBlob) throw std::runtime_error("store data larger than 8 MiB");
 }
 
 void seal(std::string& blob) {
@@ -613,7 +637,7 @@ void encodeStoreBlob(const Record& r, std::string& out) {
 bool decodeStoreBlob(std::string_view blob, Record& out, std::string& why) {
     out = Record();
     if (blob.size() > kMaxBlob) {
-        why = "larger than 64 MiB";
+        why = "larger than 8 MiB";
         return false;
     }
     if (blob.size() < kHeader + 1 + 4 || std::memcmp(blob.data(), kMagic, sizeof kMagic) != 0) {

@@ -35,7 +35,7 @@
 // stay pending (the newest of each store) and every later commit tries again, reconnecting when the file
 // was read-only, so saving resumes by itself. Any other failure (a full disk, an I/O error) makes the flush
 // throw std::runtime_error (as does data that cannot be stored: nested too deeply, a cycle, or larger than
-// 64 MiB); what was committed before stays as it was. A failed snapshot stays pending (it is still the newest
+// 8 MiB); what was committed before stays as it was. A failed snapshot stays pending (it is still the newest
 // state of that store) and is written by the next commit that succeeds. A grouped commit that fails at
 // endFrame() is logged, returns false and keeps everything pending; after such a failure (other than a lock
 // or a read-only file), flushes inside a frame are committed at once until one succeeds, so the game's save
@@ -116,7 +116,8 @@ std::string encodeStoreBlob(const Record& r);
 // The same into `out`, whose room is reused.
 void encodeStoreBlob(const Record& r, std::string& out);
 // Strict: anything that is not exactly what the writer makes (trailing bytes, non-canonical lengths,
-// duplicate keys, counts beyond the bytes left, ...) fails with the reason in `why` and `out` empty.
+// duplicate keys, counts beyond the bytes left, ...) fails with the reason in `why` and `out` empty; so does a
+// blob larger than 8 MiB. Takes time linear in the blob's size.
 bool decodeStoreBlob(std::string_view blob, Record& out, std::string& why);
 // The checksum of the blob's last four bytes (CRC-32, reflected polynomial 0xEDB88320).
 uint32_t storeBlobCrc(std::string_view bytes);

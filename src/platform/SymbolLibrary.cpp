@@ -148,6 +148,7 @@ bool SymbolLibrary::loadText(const std::string& text, const std::string& origin)
         return false;
     }
     bool ok = true;
+    std::vector<std::string> added;
     if (doc.contains("iconTables") && doc["iconTables"].is_object())
         for (auto& [table, entries] : doc["iconTables"].items())
             if (entries.is_object())
@@ -194,9 +195,33 @@ bool SymbolLibrary::loadText(const std::string& text, const std::string& origin)
             }
         }
         defs_.emplace(name, std::move(d));
+        added.push_back(name);
     }
+    // Symbols of earlier files may hold this file's, so every symbol is counted again.
+    Counts counted;
+    for (const auto& [name, d] : defs_)
+        if (objects(name, 0, counted) > MaxObjects) {
+            debugLog("symbols: " + origin + " refused: " + name + " would make more than " +
+                     std::to_string(MaxObjects) + " objects");
+            for (const auto& n : added) defs_.erase(n);
+            return false;
+        }
     link();
     return ok;
+}
+
+std::size_t SymbolLibrary::objects(const std::string& symbol, int depth, Counts& counted) const {
+    auto it = defs_.find(symbol);
+    if (it == defs_.end() || depth > MaxDepth) return 1;  // made as an object without children
+    std::size_t& known = counted[&it->second][static_cast<std::size_t>(depth)];
+    if (known) return known;
+    std::size_t n = 1;
+    for (const auto& c : it->second.children) {
+        n += c.isText ? 1 : objects(c.symbol, depth + 1, counted);
+        if (n > MaxObjects) break;
+    }
+    known = std::min(n, MaxObjects + 1);
+    return known;
 }
 
 void SymbolLibrary::link() {
@@ -247,7 +272,7 @@ void SymbolLibrary::build(DisplayObject& into, const std::string& symbol, const 
         debugLog("symbols: no symbol " + symbol);
         return;
     }
-    if (depth > 32) {
+    if (depth > MaxDepth) {
         debugLog("symbols: " + symbol + " nests too deep");
         return;
     }

@@ -24,6 +24,11 @@
 //                                                  by a child's text (`otherwise` for a text the table lacks)
 // and, beside "symbols", tables of icons by a text the game writes:
 //   "iconTables": { "creatures": { "Wolf": "wolf-head", ... }, "classes": { ... } }
+//
+// A symbol is made at most MaxDepth instances deep and may make at most MaxObjects objects, itself
+// included: a file whose symbols would make more (a symbol holding two instances of itself) is refused.
+#include <array>
+#include <cstddef>
 #include <map>
 #include <string>
 #include <vector>
@@ -34,6 +39,9 @@ namespace tv {
 
 class SymbolLibrary {
 public:
+    static constexpr int MaxDepth = 32;
+    static constexpr std::size_t MaxObjects = 10000;
+
     // A copy points its children at its own definitions; a move keeps the nodes they point at.
     SymbolLibrary() = default;
     SymbolLibrary(const SymbolLibrary& o) : defs_(o.defs_), iconTables_(o.iconTables_) { link(); }
@@ -49,7 +57,9 @@ public:
     // Reads every *.json file of the folder. Problems are written to the debug log; a file that cannot be
     // read leaves its symbols out. Returns false when any file failed.
     bool loadFolder(const std::string& folder);
-    // Reads one library text (used by the loader and by tests).
+    // Reads one library text (used by the loader and by tests). A text whose symbols, with those read
+    // before, would make a symbol of more than MaxObjects objects is refused whole, logged with that symbol's
+    // name.
     bool loadText(const std::string& json, const std::string& origin);
 
     bool has(const std::string& symbol) const { return defs_.count(symbol) != 0; }
@@ -84,6 +94,9 @@ private:
     void build(DisplayObject& into, const std::string& symbol, const SymbolDef* d, int depth) const;
     // Points every child at its symbol's definition, so that making an instance looks nothing up by name.
     void link();
+    // How many objects build() makes of the symbol at that depth, counted up to MaxObjects + 1.
+    using Counts = std::map<const SymbolDef*, std::array<std::size_t, MaxDepth + 1>>;
+    std::size_t objects(const std::string& symbol, int depth, Counts& counted) const;
 
     std::map<std::string, SymbolDef> defs_;
     std::map<std::string, std::map<std::string, std::string>> iconTables_;
