@@ -208,11 +208,8 @@ void SdlRenderer::sign(const DisplayObject& o, const Xform& p, const DisplayObje
         h.put(t.alpha);
         if (o.look.shape != Look::Shape::None) signLook(o.look, t, h);
         for (const DrawnRect& g : o.graphics) {
-            double x = t.x + g.x * t.sx, y = t.y + g.y * t.sy, w = g.w * t.sx, ht = g.h * t.sy;
-            normalise(x, w);
-            normalise(y, ht);
-            double lw = g.lineWidth * (std::abs(t.sx) + std::abs(t.sy)) / 2;
-            if (onStage(x - lw, y - lw, w + 2 * lw, ht + 2 * lw)) {
+            Box b;
+            if (place(t, g.x, g.y, g.w, g.h, g.lineWidth, b)) {
                 h.put('g');
                 for (double v : {g.x, g.y, g.w, g.h, g.lineWidth}) h.put(v);
                 h.put(g.fill);
@@ -252,11 +249,8 @@ void SdlRenderer::sign(const DisplayObject& o, const Xform& p, const DisplayObje
 }
 
 void SdlRenderer::signLook(const Look& l, const Xform& t, Sig& h) {
-    double x = t.x, y = t.y, w = l.w * t.sx, ht = l.h * t.sy;
-    normalise(x, w);
-    normalise(y, ht);
-    double lw = l.lineWidth * (std::abs(t.sx) + std::abs(t.sy)) / 2;
-    if (!onStage(x - lw, y - lw, w + 2 * lw, ht + 2 * lw)) return;
+    Box b;
+    if (!place(t, 0, 0, l.w, l.h, l.lineWidth, b)) return;
     h.put('l');
     h.put(l.shape);
     h.put(l.w);
@@ -312,6 +306,13 @@ bool SdlRenderer::onStage(double x, double y, double w, double h) const {
     return x < viewW_ && y < viewH_ && x + w > 0 && y + h > 0;
 }
 
+bool SdlRenderer::place(const Xform& t, double x, double y, double w, double h, double lineWidth, Box& b) const {
+    b = {t.x + x * t.sx, t.y + y * t.sy, w * t.sx, h * t.sy, lineWidth * (std::abs(t.sx) + std::abs(t.sy)) / 2};
+    normalise(b.x, b.w);
+    normalise(b.y, b.h);
+    return onStage(b.x - b.lw, b.y - b.lw, b.w + 2 * b.lw, b.h + 2 * b.lw);
+}
+
 bool SdlRenderer::transform(const DisplayObject& o, const Xform& p, Xform& t) {
     if (!o.visible) return false;
     t.alpha = p.alpha * o.alpha;
@@ -335,12 +336,9 @@ void SdlRenderer::drawObject(const DisplayObject& o, const Xform& p, const Displ
 
     if (o.look.shape != Look::Shape::None) drawLook(o.look, t, o.symbol);
     for (const DrawnRect& g : o.graphics) {
-        double x = t.x + g.x * t.sx, y = t.y + g.y * t.sy, w = g.w * t.sx, h = g.h * t.sy;
-        normalise(x, w);
-        normalise(y, h);
-        double lw = g.lineWidth * (std::abs(t.sx) + std::abs(t.sy)) / 2;
-        if (onStage(x - lw, y - lw, w + 2 * lw, h + 2 * lw))
-            shape(Look::Shape::Rect, x, y, w, h, 0, g.fill, t.alpha, g.line, lw, t.alpha);
+        Box b;
+        if (place(t, g.x, g.y, g.w, g.h, g.lineWidth, b))
+            shape(Look::Shape::Rect, b.x, b.y, b.w, b.h, 0, g.fill, t.alpha, g.line, b.lw, t.alpha);
     }
     if (o.isText) drawTextField(o, t, focus == &o);
     for (const auto& k : o.children()) drawObject(*k, t, focus);
@@ -348,11 +346,9 @@ void SdlRenderer::drawObject(const DisplayObject& o, const Xform& p, const Displ
 }
 
 void SdlRenderer::drawLook(const Look& look, const Xform& t, const std::string& symbol) {
-    double x = t.x, y = t.y, w = look.w * t.sx, h = look.h * t.sy;
-    normalise(x, w);
-    normalise(y, h);
-    double lw = look.lineWidth * (std::abs(t.sx) + std::abs(t.sy)) / 2;
-    if (!onStage(x - lw, y - lw, w + 2 * lw, h + 2 * lw)) return;
+    Box b;
+    if (!place(t, 0, 0, look.w, look.h, look.lineWidth, b)) return;
+    const double x = b.x, y = b.y, w = b.w, h = b.h, lw = b.lw;
     double radius = 0;
     if (look.shape == Look::Shape::RoundRect)
         radius = std::min(10.0, std::min(look.w, look.h) / 4) * std::min(std::abs(t.sx), std::abs(t.sy));

@@ -108,6 +108,12 @@ private:
     void ring(const std::vector<SDL_FPoint>& a, const std::vector<SDL_FPoint>& b, SDL_Color ca, SDL_Color cb);
     void flush();
     bool onStage(double x, double y, double w, double h) const;
+    // The box (x, y, w, h) of an object's own units, placed by t on the view with its size made positive,
+    // and its outline's width there; false when neither reaches the view.
+    struct Box {
+        double x, y, w, h, lw;
+    };
+    bool place(const Xform& t, double x, double y, double w, double h, double lineWidth, Box& b) const;
 
     const TextTex* text(const std::string& s, int px, uint32_t colour, int wrap, int align);
     TTF_Font* font(int px);
