@@ -60,7 +60,26 @@ std::shared_ptr<const Record> MemoryStoreProvider::Saved::record() const {
     return read;
 }
 
+namespace {
+
+// A store whose stored data could not be read: empty, and never written over.
+class UnreadableStore : public Store {
+public:
+    explicit UnreadableStore(std::string name) : name_(std::move(name)) {}
+    Record& data() override { return data_; }
+    void flush() override { throw std::runtime_error("store " + name_ + " could not be read; not written over"); }
+    void close() override {}
+    bool unreadable() const override { return true; }
+
+private:
+    std::string name_;
+    Record data_;
+};
+
+}  // namespace
+
 std::shared_ptr<Store> MemoryStoreProvider::open(const std::string& name) {
+    if (unreadable.count(name)) return std::make_shared<UnreadableStore>(name);
     return std::make_shared<MemoryStore>(*this, name, saved_[name]);
 }
 

@@ -3,6 +3,7 @@
 // only on flush(), as one whole; a later open reads what was last flushed.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,11 @@ public:
     // True when what was stored under this name could not be read: data() started empty and the unreadable
     // bytes were kept aside, so the caller can tell a damaged store from one never written.
     virtual bool damaged() const { return false; }
+    // True when what is stored under this name could not be read at all (the file itself could not be read:
+    // a lock held by another program, an I/O error, a damaged schema). data() started empty but is not what is
+    // stored, so it must never be shown or saved as "nothing stored": flush() throws instead of writing over a
+    // record this run never read. Opening the name again later may read it.
+    virtual bool unreadable() const { return false; }
 };
 
 class StoreProvider {
@@ -49,6 +55,9 @@ public:
         static const StoreStatus fine;
         return fine;
     }
+    // Writes every flush not yet on disk now, even in the middle of a frame, for a save the player asked for.
+    // True when all of them are on disk; false when they are kept to be written later (status() says why).
+    virtual bool commitNow() { return true; }
 };
 
 // Stores kept in memory for the run: what the headless platform uses, and the stand-in of the game until
@@ -63,6 +72,10 @@ public:
     // What status() reports; the desktop app sets it when these stores stand in for a file it cannot open.
     StoreStatus state;
     const StoreStatus& status() const override { return state; }
+    // Tests: names whose stores open unreadable, and what commitNow() answers.
+    std::set<std::string> unreadable;
+    bool commitResult = true;
+    bool commitNow() override { return commitResult; }
 
     // A flushed store: its data in the stored form of the on-disk store, read back when asked for.
     struct Saved {
