@@ -54,12 +54,11 @@
 // damaged(), and its bytes are kept under the name "<name>.damaged-YYYYMMDD-HHMMSS" in the same database
 // (with the next commit, when the file cannot be written now), so a later save of the store never destroys
 // them unseen.
-#include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/Store.h"
+#include "platform/StoreBlob.h"
 
 namespace tv {
 
@@ -103,23 +102,5 @@ private:
 // The database file inside the user data folder (which the app gets from SDL's pref path), or the path in
 // the environment variable TOLVAREN_DB when that is set and not empty.
 std::string defaultStorePath(const std::string& userDataFolder);
-
-// The stored form of one keyed data object:
-//   blob   = "TVSR" version(1 byte, now 1) record crc32(4 bytes LE, of every byte before it)
-//   record = count (key value)*count            key = length bytes   (lengths and counts: LEB128, <= 2^32-1)
-//   value  = 0 none | 1 int32(4 LE) | 2 real(8 LE, IEEE bits) | 3 text(length bytes) | 4 false | 5 true
-//          | 6 date(ms, 8 LE) | 7 array(count value*count) | 8 record
-// Key order, types and none are kept exactly; sharing between arrays or records is not (each is written
-// whole where it occurs). A null array or record pointer is written as none.
-// Throws std::runtime_error when the data is nested more than 64 deep (or cyclic).
-std::string encodeStoreBlob(const Record& r);
-// The same into `out`, whose room is reused.
-void encodeStoreBlob(const Record& r, std::string& out);
-// Strict: anything that is not exactly what the writer makes (trailing bytes, non-canonical lengths,
-// duplicate keys, counts beyond the bytes left, ...) fails with the reason in `why` and `out` empty; so does a
-// blob larger than 8 MiB. Takes time linear in the blob's size.
-bool decodeStoreBlob(std::string_view blob, Record& out, std::string& why);
-// The checksum of the blob's last four bytes (CRC-32, reflected polynomial 0xEDB88320).
-uint32_t storeBlobCrc(std::string_view bytes);
 
 }  // namespace tv

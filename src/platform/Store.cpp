@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "platform/SqliteStore.h"
+#include "platform/StoreBlob.h"
 
 namespace tv {
 namespace {
