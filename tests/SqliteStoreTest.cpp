@@ -389,7 +389,10 @@ TEST_F(SqliteStoreTest, DamagedOrForeignFilesAreMovedAsideAndAFreshOneStarts) {
         EXPECT_EQ(fs::file_size(p.movedAside()), before);  // kept as it was
         EXPECT_TRUE(fs::exists(p.movedAside() + "-wal"));
         EXPECT_TRUE(logged("damaged"));
-        EXPECT_TRUE(p.open("char1")->data().entries().empty());
+        // (What a file cut short still holds is recovered: see the test of truncated files.)
+        if (std::string(c.what) != "truncated") {
+            EXPECT_TRUE(p.open("char1")->data().entries().empty());
+        }
         flushCounter(p, "char1", 5);
         EXPECT_EQ(counterIn(p, "char1"), 5);
     }
@@ -757,9 +760,17 @@ TEST_F(SqliteStoreTest, AFullDiskMakesTheFlushThrowAndCorruptsNothing) {
             _exit(3);
         } catch (const std::runtime_error&) {
         }
-        // Room again: the next flush writes, and grouping is back.
+        // A frame tries once: its later flushes fail as its first did.
+        try {
+            s->flush();
+            _exit(6);
+        } catch (const std::runtime_error&) {
+        }
+        if (p.endFrame()) _exit(7);
+        // Room again: the next frame's first flush writes, and grouping is back.
         lim.rlim_cur = room;
         setrlimit(RLIMIT_FSIZE, &lim);
+        p.beginFrame();
         s->data().set("bulk", "");
         s->data().set("counter", int32_t(3));
         s->flush();

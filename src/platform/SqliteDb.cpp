@@ -27,6 +27,8 @@ std::string stamp() {
 StoreStatus::Trouble troubleOf(const SqliteError& e) {
     // A file at its size limit or its owner over quota is as short of room as a full disk.
     if (e.system == ENOSPC || e.system == EFBIG || e.system == EDQUOT) return StoreStatus::Trouble::Full;
+    // A disk mounted read-only fails its writes as I/O errors; it is read-only all the same.
+    if (e.system == EROFS) return StoreStatus::Trouble::ReadOnly;
     const int code = e.code;
     switch (code & 0xFF) {
         case SQLITE_BUSY:

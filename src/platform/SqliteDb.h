@@ -31,6 +31,23 @@ struct SqliteError : std::runtime_error {
     int code;
     int system;  // the operating system's error number behind it, 0 when none
     bool damage() const { return (code & 0xFF) == SQLITE_NOTADB || (code & 0xFF) == SQLITE_CORRUPT; }
+    // A failure of the machine (the disk, a lock, memory, permissions), not of what the file holds: the same
+    // read may work later.
+    bool transient() const {
+        switch (code & 0xFF) {
+            case SQLITE_IOERR:
+            case SQLITE_BUSY:
+            case SQLITE_LOCKED:
+            case SQLITE_NOMEM:
+            case SQLITE_CANTOPEN:
+            case SQLITE_FULL:
+            case SQLITE_READONLY:
+            case SQLITE_PERM:
+            case SQLITE_AUTH:
+            case SQLITE_PROTOCOL: return true;
+            default: return false;
+        }
+    }
 };
 
 inline std::string failure(sqlite3* db, const std::string& what) { return what + ": " + sqlite3_errmsg(db); }

@@ -22,7 +22,7 @@ public:
             snap_ = it->second;
             deferred_ = true;
         } else {
-            data_ = db_->read(name_, damaged_);
+            data_ = db_->read(name_, damaged_, unreadable_);
         }
     }
     Record& data() override {
@@ -38,6 +38,7 @@ public:
     }
     void flush() override {
         if (!db_) throw std::runtime_error("store \"" + name_ + "\" is closed");
+        if (unreadable_) throw std::runtime_error("store \"" + name_ + "\" could not be read; it is not written over");
         settle();
         db_->flush(name_, data_);
     }
@@ -46,6 +47,7 @@ public:
         settle();
         return damaged_;
     }
+    bool unreadable() const override { return unreadable_; }
 
 private:
     // Reads the snapshot copied at the opening, as the opening itself would have read it.
@@ -67,51 +69,15 @@ private:
     std::string name_;
     mutable Record data_;
     mutable bool damaged_ = false;
+    bool unreadable_ = false;
     mutable bool deferred_ = false;
     mutable SqliteStoreProvider::Db::Snapshot snap_;
 };
 
 }  // namespace
 
-SqliteStoreProvider::SqliteStoreProvider(const std::string& path) : path_(path) {
-    constexpr int rw = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    Damage damage;
-    bool fresh = false, writable = false;
-    StoreStatus::Trouble trouble = StoreStatus::Trouble::None;
-    DbHandle conn;
-    try {
-        conn = openChecked(path, rw, damage, fresh, writable, trouble);
-    } catch (const SqliteError& first) {
-        // A full disk leaves no room for the log's shared index: a handle that keeps that index in its own
-        // memory can still read the file (and holds it for itself until the run ends).
-        debugLog("store database " + path + " cannot be read as it is (" + first.what() + "); trying it alone");
-        try {
-            conn = openChecked(path, rw, damage, fresh, writable, trouble, true);
-        } catch (const SqliteError&) {
-            throw first;
-        }
-        if (trouble == StoreStatus::Trouble::None) trouble = troubleOf(first);
-    }
-    std::vector<std::pair<std::string, std::string>> salvaged;
-    if (!conn) {
-        salvaged = sortOut(salvage(path));
-        movedAside_ = moveAside(path);
-        debugLog("store database " + path + " is damaged (" + damage.why + "): moved aside as " + movedAside_ + ", " +
-                 std::to_string(salvaged.size()) + " stores copied out of it into a fresh one");
-        damage = Damage();
-        conn = openChecked(path, rw, damage, fresh, writable, trouble);
-        if (!conn) throw std::runtime_error("cannot start a fresh store database " + path + ": " + damage.why);
-    }
-    db_ = std::make_shared<Db>(path, std::move(conn), writable);
-    db_->status.trouble = trouble;
-    db_->status.keptAs = movedAside_;
-    if (salvaged.empty()) return;
-    for (auto& [name, blob] : salvaged) {
-        if (name.find(".damaged-") == std::string::npos) db_->status.recovered.push_back(name);
-        db_->pending[name] = Db::Snapshot{std::move(blob), true};
-    }
-    db_->tryCommit("of the salvaged stores");
-}
+SqliteStoreProvider::SqliteStoreProvider(const std::string& path)
+    : path_(path), db_(std::make_shared<Db>(path)) {}
 
 SqliteStoreProvider::~SqliteStoreProvider() {
     db_->grouping = false;
@@ -126,7 +92,10 @@ std::shared_ptr<Store> SqliteStoreProvider::open(const std::string& name) {
     return std::make_shared<SqliteStore>(db_, name);
 }
 
-void SqliteStoreProvider::beginFrame() { db_->grouping = true; }
+void SqliteStoreProvider::beginFrame() {
+    db_->grouping = true;
+    db_->triedInFrame = false;
+}
 
 bool SqliteStoreProvider::endFrame() {
     db_->grouping = false;
@@ -134,10 +103,16 @@ bool SqliteStoreProvider::endFrame() {
 }
 
 bool SqliteStoreProvider::commitPending() {
+    // A frame whose commit already failed does not try again at its end.
+    if (db_->failed && db_->triedInFrame) return false;
     if (!db_->pending.empty()) return db_->tryCommit("at the frame's end");
     db_->lookAgain();
     return true;
 }
+
+bool SqliteStoreProvider::commitNow() { return db_->pending.empty() || db_->tryCommit("of a save asked for"); }
+
+const std::string& SqliteStoreProvider::movedAside() const { return db_->movedAside; }
 
 bool SqliteStoreProvider::grouping() const { return db_->grouping; }
 

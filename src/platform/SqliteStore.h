@@ -88,14 +88,14 @@ public:
     const StoreStatus& status() const override;
 
     const std::string& path() const { return path_; }
-    // Where a damaged file was moved at start-up; empty when none was.
-    const std::string& movedAside() const { return movedAside_; }
+    // Where a damaged file was kept once a sound copy took its place; empty when none was.
+    const std::string& movedAside() const;
+    bool commitNow() override;
 
     struct Db;
 
 private:
     std::string path_;
-    std::string movedAside_;
     std::shared_ptr<Db> db_;
 };
 

@@ -23,9 +23,16 @@ struct StoreStatus {
     };
     Trouble trouble = Trouble::None;
     // Start-up found the file damaged and put it aside under this name; the stores copied out of it into the
-    // fresh file, by name. Both empty when nothing was found damaged.
+    // fresh file, by name. Both empty when nothing was found damaged. Also set when start-up found the rows of
+    // an earlier kept copy missing from the file and brought them back: `keptAs` is then that copy.
     std::string keptAs;
     std::vector<std::string> recovered;
+    // Start-up found the file damaged but could not yet replace it with a sound copy (the disk failed or is
+    // full): the file stays as it is, `recovered` names what could be read of it, and every commit tries the
+    // repair again. `keptAs` is set once it succeeds.
+    bool unrepaired = false;
+    // The salvage gave up after 100,000 unreadable rows in a row: the kept copy may hold more than `recovered`.
+    bool salvageCut = false;
 };
 
 class Store {

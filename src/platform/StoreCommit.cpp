@@ -1,38 +1,91 @@
 #include "platform/StoreCommit.h"
 
 #include "platform/DebugLog.h"
+#include "platform/StoreBlob.h"
 
 namespace tv {
 
 using namespace sqlite;
+
+namespace {
+
+StoreStatus::Trouble troubleOf(const std::exception& e) {
+    auto sq = dynamic_cast<const SqliteError*>(&e);
+    return sq ? sqlite::troubleOf(*sq) : StoreStatus::Trouble::Failing;
+}
+
+}  // namespace
+
+SqliteStoreProvider::Db::Db(std::string p) : path(std::move(p)) { adopt(openStores(path)); }
 
 SqliteStoreProvider::Db::~Db() {
     if (!pending.empty() && !closeTried) tryCommit("closing");
     detach();
 }
 
+void SqliteStoreProvider::Db::adopt(Opened o) {
+    status.trouble = o.trouble;
+    alone = o.alone;
+    damaged = o.damaged;
+    salvaged = o.complete;
+    if (o.damaged || !o.keptAs.empty()) {
+        if (!o.keptAs.empty()) movedAside = status.keptAs = o.keptAs;
+        status.unrepaired = o.damaged;
+        status.salvageCut = o.cut;
+        status.recovered.clear();
+    }
+    for (auto& [name, blob] : o.rows) {
+        if (name.find(".damaged-") == std::string::npos) status.recovered.push_back(name);
+        // A damaged file still in its place: what could be read of it waits for the repair.
+        if (o.damaged && !pending.count(name)) pending[name] = Snapshot{std::move(blob), true};
+    }
+    if (!o.unreadable.empty()) debugLog("store database " + path + " cannot be read now: " + o.unreadable);
+    if (!o.conn) return;
+    try {
+        attach(std::move(o.conn), o.writable);
+    } catch (const std::exception& e) {
+        status.trouble = troubleOf(e);
+        debugLog("store database " + path + " cannot be read now: " + e.what());
+        return;
+    }
+    bringBackKept();
+}
+
+void SqliteStoreProvider::Db::reopen() {
+    detach();
+    try {
+        adopt(openStores(path, kBusyMs));
+    } catch (const std::exception& e) {
+        debugLog("store database " + path + " cannot be opened now: " + e.what());
+    }
+}
+
 void SqliteStoreProvider::Db::detach() {
     for (Statement* s : {&begin, &commit, &rollback, &select, &upsert, &findCopy, &keepCopy}) *s = Statement();
     conn.reset();
-    writable = hasTable = false;
+    writable = hasTable = readable = false;
 }
 
 void SqliteStoreProvider::Db::attach(DbHandle c, bool canWrite) {
     detach();
     conn = std::move(c);
-    writable = canWrite;
     sqlite3* db = conn.get();
     sqlite3_busy_timeout(db, kBusyMs);
     begin = Statement(db, "BEGIN IMMEDIATE");
     commit = Statement(db, "COMMIT");
     rollback = Statement(db, "ROLLBACK");
-    hasTable = false;
     try {
         select = Statement(db, "SELECT data FROM stores WHERE name = ?1");
     } catch (const SqliteError&) {
-        return;  // no table yet: nothing was ever stored
+        // No table: only a file that holds nothing at all has none. Anything else (the schema cannot be read
+        // for a lock or an I/O error, or is not ours) leaves what is stored unread, never taken for empty.
+        if (!schemaOf(db).empty()) throw SqliteError(SQLITE_CORRUPT, "store database " + path + " has lost its table");
+        readable = true;
+        writable = canWrite;
+        return;
     }
-    hasTable = true;
+    readable = hasTable = true;
+    writable = canWrite;
     upsert = Statement(db,
                        "INSERT INTO stores(name, data) VALUES(?1, ?2) "
                        "ON CONFLICT(name) DO UPDATE SET data = excluded.data");
@@ -42,40 +95,86 @@ void SqliteStoreProvider::Db::attach(DbHandle c, bool canWrite) {
 
 void SqliteStoreProvider::Db::makeWritable() {
     if (writable) return;
-    if (!conn || sqlite3_db_readonly(conn.get(), "main") == 1) {
+    if (!conn || !readable || sqlite3_db_readonly(conn.get(), "main") == 1) {
         // The read-only handle goes first: while it lives, a new handle would share its read-only view of
         // the log's index.
         detach();
-        DbHandle again = connect(path, SQLITE_OPEN_READWRITE);
-        sqlite3_db_config(again.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-        const bool readOnly = sqlite3_db_readonly(again.get(), "main") == 1;
-        attach(std::move(again), false);
-        if (readOnly) throw SqliteError(SQLITE_READONLY, "store database " + path + " is read-only");
+        try {
+            DbHandle again = connect(path, SQLITE_OPEN_READWRITE);
+            sqlite3_db_config(again.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+            const bool readOnly = sqlite3_db_readonly(again.get(), "main") == 1;
+            attach(std::move(again), false);
+            if (readOnly) throw SqliteError(SQLITE_READONLY, "store database " + path + " is read-only");
+            sqlite3* raw = conn.get();
+            if (!hasTable) makeSchema(raw);
+            exec(raw, "PRAGMA journal_mode=WAL");
+            exec(raw, "PRAGMA synchronous=NORMAL");
+        } catch (const std::exception&) {
+            // Reads go on through whatever handle can still read the file.
+            const StoreStatus::Trouble t = status.trouble;
+            if (!conn || !readable) reopen();
+            status.trouble = t;
+            throw;
+        }
+        attach(std::move(conn), true);
+        return;
     }
     sqlite3* raw = conn.get();
-    if (!hasTable) {
-        if (!schemaOf(raw).empty()) throw SqliteError(SQLITE_ERROR, "store database " + path + " changed its schema");
-        makeSchema(raw);
-    }
+    if (!hasTable) makeSchema(raw);
     exec(raw, "PRAGMA journal_mode=WAL");
     exec(raw, "PRAGMA synchronous=NORMAL");
     attach(std::move(conn), true);
 }
 
+void SqliteStoreProvider::Db::repair() {
+    if (!salvaged) {
+        Salvage s = salvage(path);
+        if (!s.complete) throw std::runtime_error("the damaged store database " + path + " cannot be read whole now");
+        for (auto& [name, blob] : sortOut(std::move(s.rows))) {
+            if (pending.count(name)) continue;
+            if (name.find(".damaged-") == std::string::npos) status.recovered.push_back(name);
+            pending[name] = Snapshot{std::move(blob), true};
+        }
+        salvaged = true;
+        status.salvageCut = s.cut;
+    }
+    std::vector<Row> rows;
+    rows.reserve(pending.size());
+    for (auto& [name, snap] : pending) {
+        if (!snap.sealed) {
+            sealStoreBlob(snap.blob);
+            snap.sealed = true;
+        }
+        rows.emplace_back(name, snap.blob);
+    }
+    movedAside = status.keptAs = replaceDamaged(path, rows);
+    debugLog("store database " + path + " repaired: the damaged file is kept as " + movedAside);
+    damaged = status.unrepaired = false;
+    Damage damage;
+    bool fresh = false, canWrite = false;
+    StoreStatus::Trouble t = StoreStatus::Trouble::None;
+    DbHandle c = openChecked(path, SQLITE_OPEN_READWRITE, damage, fresh, canWrite, t, false, kBusyMs);
+    if (c) attach(std::move(c), canWrite);
+}
+
 void SqliteStoreProvider::Db::write() {
     if (pending.empty()) return;
     try {
-        makeWritable();
-        begin.run();
-        for (auto& [name, snap] : pending) {
-            if (!snap.sealed) {
-                sealStoreBlob(snap.blob);
-                snap.sealed = true;
+        if (damaged) {
+            repair();
+        } else {
+            makeWritable();
+            begin.run();
+            for (auto& [name, snap] : pending) {
+                if (!snap.sealed) {
+                    sealStoreBlob(snap.blob);
+                    snap.sealed = true;
+                }
+                Using u(upsert);
+                upsert.text(1, name).blob(2, snap.blob).run();
             }
-            Using u(upsert);
-            upsert.text(1, name).blob(2, snap.blob).run();
+            commit.run();
         }
-        commit.run();
     } catch (const std::exception& e) {
         if (conn && !sqlite3_get_autocommit(conn.get())) {
             try {
@@ -84,9 +183,10 @@ void SqliteStoreProvider::Db::write() {
                 debugLog(std::string("store database: rollback failed: ") + r.what());
             }
         }
-        auto sq = dynamic_cast<const SqliteError*>(&e);
-        StoreStatus::Trouble t = sq ? troubleOf(*sq) : StoreStatus::Trouble::Failing;
+        const StoreStatus::Trouble t = troubleOf(e);
         failed = !waits(t);
+        triedInFrame = grouping;
+        lastFailure = e.what();
         if (waits(t) && t != status.trouble)
             debugLog("store database " + path + ": cannot write now, " + std::to_string(pending.size()) +
                      " store(s) kept pending for a later commit: " + e.what());
@@ -95,8 +195,13 @@ void SqliteStoreProvider::Db::write() {
     }
     if (status.trouble != StoreStatus::Trouble::None) debugLog("store database " + path + ": saving again");
     status.trouble = StoreStatus::Trouble::None;
-    failed = false;
+    failed = triedInFrame = false;
     pending.clear();
+    // Space is back: the full-disk handle gives the file back to a shared one, tried now and then.
+    if (alone && aloneCommits++ % 30 == 0) {
+        reopen();
+        if (alone) debugLog("store database " + path + ": still held alone, the log's index cannot be shared yet");
+    }
 }
 
 bool SqliteStoreProvider::Db::tryCommit(const char* when) {
@@ -133,39 +238,89 @@ void SqliteStoreProvider::Db::flush(const std::string& name, const Record& data)
     std::swap(it->second.blob, scratch);  // the old buffer is reused for the next snapshot
     it->second.sealed = false;
     closeTried = false;
-    if (!grouping || failed) {
-        try {
-            write();
-        } catch (...) {
-            // Locked or read-only: the snapshot waits for a later commit, and the flush does not wait.
-            if (!waits(status.trouble)) throw;
-        }
+    if (grouping && !failed) return;
+    // While commits fail, a frame tries once: its later flushes fail as that commit did, without trying again,
+    // so every save still learns of the failure.
+    if (grouping && triedInFrame) throw std::runtime_error(lastFailure);
+    try {
+        write();
+    } catch (...) {
+        // Locked or read-only: the snapshot waits for a later commit, and the flush does not wait.
+        if (!waits(status.trouble)) throw;
     }
 }
 
-Record SqliteStoreProvider::Db::read(const std::string& name, bool& damaged) {
+Record SqliteStoreProvider::Db::read(const std::string& name, bool& damagedData, bool& unreadable) {
     Record out;
     std::string why;
-    damaged = false;
+    damagedData = unreadable = false;
     if (auto it = pending.find(name); it != pending.end()) {
         const Snapshot& snap = it->second;
         if (snap.sealed ? decodeStoreBlob(snap.blob, out, why) : decodeUnsealedStoreBlob(snap.blob, out, why)) return out;
         debugLog("store \"" + name + "\": pending snapshot unreadable (" + why + ")");
-        damaged = true;
+        damagedData = true;
         return Record();
     }
+    if (damaged) {
+        // What could be read of the damaged file is pending; a name not among it has nothing readable there,
+        // unless the salvage could not go through the whole file.
+        unreadable = !salvaged;
+        return out;
+    }
+    if (!readable) {
+        // Start-up again: the file may be free by now (or found damaged, and then what was read of it is pending).
+        reopen();
+        if (!readable && !damaged) {
+            unreadable = true;
+            return out;
+        }
+        return read(name, damagedData, unreadable);
+    }
     if (!hasTable) return out;
-    Using u(select);
-    select.text(1, name);
-    if (!select.step()) return out;
-    if (decodeStoreBlob(select.column(0), out, why)) return out;
-    damaged = true;
-    std::string blob(select.column(0));
-    select.done();
+    std::string blob;
+    try {
+        Using u(select);
+        select.text(1, name);
+        if (!select.step()) return out;
+        if (decodeStoreBlob(select.column(0), out, why)) return out;
+        blob = select.column(0);
+    } catch (const SqliteError& e) {
+        debugLog("store \"" + name + "\" cannot be read now: " + e.what());
+        unreadable = true;
+        return Record();
+    }
+    damagedData = true;
     std::string kept = keepAside(name, blob);
     debugLog("store \"" + name + "\": stored data unreadable (" + why + "), reads as empty; its bytes are kept as \"" +
              kept + "\"");
     return Record();
+}
+
+bool SqliteStoreProvider::Db::stored(const std::string& name) {
+    if (!hasTable) return false;
+    Using u(select);
+    select.text(1, name);
+    return select.step();
+}
+
+void SqliteStoreProvider::Db::bringBackKept() {
+    std::string from;
+    std::vector<Row> rows;
+    try {
+        rows = unmergedRows(path, [this](const std::string& name) { return pending.count(name) || stored(name); }, from);
+    } catch (const std::exception& e) {
+        debugLog("store database " + path + ": its kept copies cannot be looked at now: " + e.what());
+        return;
+    }
+    if (rows.empty()) return;
+    debugLog("store database " + path + ": " + std::to_string(rows.size()) + " stores of the kept copy " + from +
+             " never reached it; they are brought back");
+    status.keptAs = from;
+    for (auto& [name, blob] : rows) {
+        if (name.find(".damaged-") == std::string::npos) status.recovered.push_back(name);
+        pending[name] = Snapshot{std::move(blob), true};
+    }
+    tryCommit("of the stores brought back");
 }
 
 std::string SqliteStoreProvider::Db::keepAside(const std::string& name, const std::string& blob) {
