@@ -1,5 +1,6 @@
 #include "shell/Main.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
@@ -19,6 +20,13 @@
 #include "world/ZoneMgr.h"
 
 namespace tv {
+
+namespace {
+
+// What an unreadable slot shows in place of its name.
+const char* const UnreadableSlot = "<Unreadable>";
+
+}  // namespace
 
 Main::Main(Platform& p) : platform(p) {
     self = std::make_shared<DisplayObject>();
@@ -282,11 +290,8 @@ void Main::Begin() {
             continue;
         }
         // No name: a slot whose store holds a record is still taken, and shows the name the record holds.
-        std::string held;
-        named_[n] = slotHolds(n, held);
-        if (held.empty()) continue;
-        d.set(key, Value(held));
-        loadScreen->at("c" + std::to_string(n) + "tb").text = held;
+        const std::string held = showSlotHeld(n);
+        if (!held.empty()) d.set(key, Value(held));
     }
     recoveryNotice_ = recoveryText(platform.stores().status());
     showSaveNotice();
@@ -317,10 +322,22 @@ void Main::keepAside(const std::string& store, const std::string& key, const Val
     d->close();
 }
 
+std::string Main::showSlotHeld(int32_t n) {
+    std::string held;
+    named_[n] = slotHolds(n, held);
+    loadScreen->at("c" + std::to_string(n) + "tb").text = unread_[n] ? UnreadableSlot : held.empty() ? "<New>" : held;
+    return held;
+}
+
 bool Main::slotHolds(int32_t n, std::string& name) {
     name.clear();
+    unread_[n] = false;
     try {
         std::shared_ptr<Store> s = platform.stores().open("char" + std::to_string(n));
+        if (s->unreadable()) {
+            unread_[n] = true;
+            return true;
+        }
         const Value* v = s->data().find("char");
         const bool held = s->damaged() || (v && !v->isNone());
         if (v && v->isRecord())
@@ -330,6 +347,7 @@ bool Main::slotHolds(int32_t n, std::string& name) {
     } catch (const std::exception& e) {
         // What cannot be looked at is not offered as empty.
         debugLog("Slot " + std::to_string(n) + " cannot be read: " + e.what());
+        unread_[n] = true;
         return true;
     }
 }
@@ -355,7 +373,7 @@ const char* troubleText(StoreStatus::Trouble t) {
 }  // namespace
 
 std::string Main::recoveryText(const StoreStatus& st) {
-    if (st.keptAs.empty()) return "";
+    if (st.keptAs.empty() && !st.unrepaired) return "";
     std::string slots, backups, rest;
     auto add = [](std::string& list, const std::string& item) { list += (list.empty() ? "" : ", ") + item; };
     for (int n = 1; n <= 10; ++n) {
@@ -373,9 +391,14 @@ std::string Main::recoveryText(const StoreStatus& st) {
     if (!slots.empty()) add(got, "characters in slots " + slots);
     if (!backups.empty()) add(got, "backups of slots " + backups);
     if (!rest.empty()) add(got, rest);
+    const std::string cut =
+        st.salvageCut ? " The recovery stopped after 100,000 unreadable rows: the damaged file may hold more." : "";
+    if (st.unrepaired)
+        return "The save file is damaged and cannot be repaired now; it stays as it is until it can be written. " +
+               (got.empty() ? std::string("Nothing could be read from it.") : "Read from it: " + got + ".") + cut;
     const std::string file = st.keptAs.substr(st.keptAs.find_last_of("/\\") + 1);
     return "The save file was damaged and is kept as " + file + ". " +
-           (got.empty() ? std::string("Nothing could be recovered from it.") : "Recovered: " + got + ".");
+           (got.empty() ? std::string("Nothing could be recovered from it.") : "Recovered: " + got + ".") + cut;
 }
 
 void Main::showSaveNotice() {
@@ -383,6 +406,9 @@ void Main::showSaveNotice() {
     if (overlay) overlay->at("savetb").text = trouble;
     if (loadScreen && loadScreen->x < 1000) {
         std::string text = trouble;
+        if (std::any_of(unread_ + 1, unread_ + 11, [](bool u) { return u; }))
+            text += std::string(text.empty() ? "" : "\n") +
+                    "Some saves cannot be read now. Choose their slot again to read it once the save file is free.";
         if (!recoveryNotice_.empty()) text += (text.empty() ? "" : "\n") + recoveryNotice_;
         loadScreen->at("savetb").text = text;
     }
@@ -397,6 +423,15 @@ void Main::onSlot(int32_t n, void (Main::*action)()) {
 
 void Main::Select() {
     if (player || slot < 1 || slot > 10) return;
+    if (unread_[slot]) {
+        // Read again: the file may be free by now. Until it is, the slot is neither played nor started anew.
+        showSlotHeld(slot);
+        showSaveNotice();
+        if (unread_[slot]) {
+            debugLog("Slot " + slotKey() + " still cannot be read");
+            return;
+        }
+    }
     // The names store decides, not the shown text: a character may well be named "<New>".
     if (named_[slot])
         Loadgame();
@@ -411,6 +446,8 @@ void Main::CancelDelete() { hideScreen(*confirmScreen); }
 void Main::ConfirmDelete() {
     try {
         if (slot < 1 || slot > 10) throw std::runtime_error("no slot chosen");
+        // What this run could not read is not deleted unseen.
+        if (unread_[slot]) throw std::runtime_error("slot " + slotKey() + " cannot be read");
         if (!names) names = platform.stores().open("names");
         if (const Value* a = names->data().find("ascs"); a && a->isArray()) {
             Array& flags = *a->array();
@@ -551,6 +588,16 @@ void Main::Loadgame() {
     try {
         std::shared_ptr<Store>& h = charStores[slot];
         h = platform.stores().open("char" + slotKey());
+        if (h->unreadable()) {
+            // Not what is stored, so neither a character to play nor an empty slot to start again.
+            h = nullptr;
+            loading = false;
+            unread_[slot] = true;
+            loadScreen->at("c" + slotKey() + "tb").text = UnreadableSlot;
+            showSaveNotice();
+            debugLog("Slot " + slotKey() + " cannot be read now");
+            return;
+        }
         stored = h->data().get("char");
         std::shared_ptr<Record> rec = stored.isRecord() ? stored.record() : nullptr;
         if (!rec) {

@@ -246,6 +246,9 @@ private:
     // Whether each slot (1 to 10) holds a character, as the slot screen read it: a name in the names store,
     // or else something in the slot's own store.
     bool named_[11] = {};
+    // Slots whose store could not be read at all (the save file is locked, failing or damaged): shown as
+    // unreadable, never as empty; choosing one reads it again.
+    bool unread_[11] = {};
     // What start-up found of a damaged save file, for the slot screen; empty when nothing.
     std::string recoveryNotice_;
 
@@ -274,8 +277,11 @@ private:
     // when that is taken). Throws when it cannot.
     void keepAside(const std::string& store, const std::string& key, const Value& v);
     // Whether slot n's store holds anything (a record, or something that cannot be read as one), with the
-    // character name a readable record holds.
+    // character name a readable record holds. A store that cannot be read at all marks the slot unread.
     bool slotHolds(int32_t n, std::string& name);
+    // Writes slot n's name text from its own store, as the slot screen shows a slot without a name; returns the
+    // name its record holds (empty when none can be read).
+    std::string showSlotHeld(int32_t n);
     static std::string recoveryText(const StoreStatus& status);
     // The save notice on the slot screen and in the overlay: why progress is not being kept, if it is not,
     // and on the slot screen what was recovered from a damaged file.
