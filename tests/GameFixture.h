@@ -78,8 +78,8 @@ inline std::vector<std::string> keysOf(const Record& r) {
 // A folder of its own for a test's database files.
 struct TempFolder {
     std::filesystem::path path;
-    TempFolder() {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "tvsaves-XXXXXX").string();
+    explicit TempFolder(const std::filesystem::path& base = std::filesystem::temp_directory_path()) {
+        std::string tmpl = (base / "tvsaves-XXXXXX").string();
         if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp");
         path = tmpl;
     }

@@ -33,8 +33,8 @@ StoreStatus::Trouble troubleOf(const SqliteError& e) {
     switch (code & 0xFF) {
         case SQLITE_BUSY:
         case SQLITE_LOCKED: return StoreStatus::Trouble::Locked;
+        case SQLITE_CANTOPEN: return e.system == EIO ? StoreStatus::Trouble::Failing : StoreStatus::Trouble::ReadOnly;
         case SQLITE_READONLY:
-        case SQLITE_CANTOPEN:
         case SQLITE_PERM:
         case SQLITE_AUTH: return StoreStatus::Trouble::ReadOnly;
         case SQLITE_FULL: return StoreStatus::Trouble::Full;

@@ -99,7 +99,9 @@ void SqliteStoreProvider::beginFrame() {
 
 bool SqliteStoreProvider::endFrame() {
     db_->grouping = false;
-    return commitPending();
+    const bool ok = commitPending();
+    if (db_->healed && db_->pending.empty()) db_->cleared();
+    return ok;
 }
 
 bool SqliteStoreProvider::commitPending() {

@@ -16,7 +16,10 @@ StoreStatus::Trouble troubleOf(const std::exception& e) {
 
 }  // namespace
 
-SqliteStoreProvider::Db::Db(std::string p) : path(std::move(p)) { adopt(openStores(path)); }
+SqliteStoreProvider::Db::Db(std::string p) : path(std::move(p)) {
+    adopt(openStores(path));
+    if (readable) bringBackKept();
+}
 
 SqliteStoreProvider::Db::~Db() {
     if (!pending.empty() && !closeTried) tryCommit("closing");
@@ -46,15 +49,13 @@ void SqliteStoreProvider::Db::adopt(Opened o) {
     } catch (const std::exception& e) {
         status.trouble = troubleOf(e);
         debugLog("store database " + path + " cannot be read now: " + e.what());
-        return;
     }
-    bringBackKept();
 }
 
 void SqliteStoreProvider::Db::reopen() {
     detach();
     try {
-        adopt(openStores(path, kBusyMs));
+        adopt(openStores(path, kBusyMs, false));
     } catch (const std::exception& e) {
         debugLog("store database " + path + " cannot be opened now: " + e.what());
     }
@@ -193,15 +194,22 @@ void SqliteStoreProvider::Db::write() {
         status.trouble = t;
         throw;
     }
-    if (status.trouble != StoreStatus::Trouble::None) debugLog("store database " + path + ": saving again");
-    status.trouble = StoreStatus::Trouble::None;
     failed = triedInFrame = false;
     pending.clear();
+    // Inside a frame the trouble is cleared at its end, so that the frame drawn after a failed commit says so.
+    healed = grouping && status.trouble != StoreStatus::Trouble::None;
+    if (!healed) cleared();
     // Space is back: the full-disk handle gives the file back to a shared one, tried now and then.
     if (alone && aloneCommits++ % 30 == 0) {
         reopen();
         if (alone) debugLog("store database " + path + ": still held alone, the log's index cannot be shared yet");
     }
+}
+
+void SqliteStoreProvider::Db::cleared() {
+    healed = false;
+    if (status.trouble != StoreStatus::Trouble::None) debugLog("store database " + path + ": saving again");
+    status.trouble = StoreStatus::Trouble::None;
 }
 
 bool SqliteStoreProvider::Db::tryCommit(const char* when) {

@@ -27,6 +27,7 @@ struct SqliteStoreProvider::Db {
     bool grouping = false;
     bool failed = false;      // the last commit failed and will not wait: the next flush writes at once
     bool triedInFrame = false;  // a commit of this frame failed: nothing tries again before the next frame
+    bool healed = false;        // a commit of this frame went through after failures: the trouble ends with it
     std::string lastFailure;  // why the last commit failed
     bool closeTried = false;  // the provider's end tried to commit; no second attempt unless flushed since
     bool writable = false;    // the handle can write and the file holds our table; else a commit reconnects first
@@ -64,6 +65,8 @@ struct SqliteStoreProvider::Db {
     void write();
     // Puts a sound copy of the damaged file, holding everything pending, in its place.
     void repair();
+    // The trouble is over.
+    void cleared();
     // write(), logged and answered instead of thrown.
     bool tryCommit(const char* when);
 

@@ -312,7 +312,7 @@ DbHandle openReadOnly(const std::string& path, Damage& damage, bool& fresh, bool
 
 }  // namespace
 
-Opened openStores(const std::string& path, int busyMs) {
+Opened openStores(const std::string& path, int busyMs, bool repair) {
     constexpr int rw = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
     Opened o;
     Damage damage;
@@ -342,6 +342,10 @@ Opened openStores(const std::string& path, int busyMs) {
         }
     }
     if (o.conn) return o;
+    if (!repair) {
+        o.unreadable = "it is damaged (" + damage.why + ")";
+        return o;
+    }
 
     o.damaged = true;
     Salvage s = salvage(path);

@@ -71,7 +71,8 @@ struct Opened {
 // Opens the file, reading it however it can be read: as it is; on a full disk with the log's index in memory;
 // in a folder or on a disk that cannot be written, read-only (without side files when it has none); a
 // damaged file is salvaged and replaced. Throws only when there is no file and none can be made. `busyMs`: how
-// long to wait for another program's lock.
-Opened openStores(const std::string& path, int busyMs = kOpeningBusyMs);
+// long to wait for another program's lock. `repair`: false on a look again during the run, when a damaged file
+// is only found unreadable (its repair waits for the next start, when nothing of a run is pending).
+Opened openStores(const std::string& path, int busyMs = kOpeningBusyMs, bool repair = true);
 
 }  // namespace tv::sqlite

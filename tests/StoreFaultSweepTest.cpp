@@ -1,0 +1,183 @@
+// The disk failing under a whole session of the game: the Nth write, sync or file creation fails with EIO,
+// ENOSPC or EROFS, once or from then on, for every N a session makes, on a sound save file and on a damaged one
+// that start-up repairs. After each, the next start shows both characters with a whole save point no older
+// than the last commit that reported done, and every commit that failed was shown to the player.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "GameFixture.h"
+#include "character/StateMgr.h"
+#include "platform/DebugLog.h"
+#include "platform/FaultVfs.h"
+#include "platform/SqliteStore.h"
+
+using namespace tv;
+using namespace tv::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Characters "One" in slot 1 and "Two" in slot 2; `damaged`: then the index of the stores table names slot 2's
+// store wrongly, so that start-up finds the file damaged and salvages it whole.
+void makeSaves(const std::string& db, bool damaged) {
+    {
+        SqliteStoreProvider stores(db);
+        {
+            GameRun run(stores);
+            run.create(1, "One");
+            run.game.player->stmgr->Grind();
+        }
+        GameRun run(stores);
+        run.create(2, "Two");
+    }
+    if (!damaged) return;
+    sqlite3* h = nullptr;
+    sqlite3_open(db.c_str(), &h);
+    sqlite3_stmt* s = nullptr;
+    sqlite3_prepare_v2(h, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_stores_1'", -1, &s, nullptr);
+    const int page = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
+    sqlite3_finalize(s);
+    sqlite3_close(h);
+    ASSERT_GT(page, 0);
+    std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
+    std::string bytes(4096, '\0');
+    f.seekg((page - 1) * 4096);
+    f.read(bytes.data(), 4096);
+    const std::size_t at = bytes.find("char2");
+    ASSERT_NE(at, std::string::npos);
+    f.seekp((page - 1) * 4096 + static_cast<std::streamoff>(at) + 4);
+    f.put('7');
+}
+
+struct Outcome {
+    int32_t committed = -1;  // the kills of the last save point a commit reported done
+    int failed = 0;          // commits that reported failing
+    int untold = 0;          // of those, the ones the player was not shown
+};
+
+std::string overlayNotice(GameRun& run) { return run.p.at("mainScreen/overlay/savetb").text; }
+
+// One session: the slot screen, slot 1 loaded, frames of kills, the Save button, a catch-up burst, Exit.
+Outcome session(const std::string& db) {
+    Outcome out;
+    SqliteStoreProvider stores(db);
+    GameRun run(stores);
+    run.select(1);
+    if (!run.inPlay()) return out;
+    Char& c = *run.game.player;
+    c.stmgr->Grind();
+    bool lastFailed = false;
+    auto done = [&](bool ok) {
+        if (ok) out.committed = c.kills;
+        else ++out.failed;
+        lastFailed = !ok;
+    };
+    double now = run.p.clk.ms;
+    auto frame = [&](double ms) {
+        stores.beginFrame();
+        now += ms;
+        run.p.frameAt(now);
+        // The frame's own drawing shows how the last commit went.
+        if (lastFailed && overlayNotice(run).empty()) ++out.untold;
+        done(stores.endFrame());
+    };
+    for (int i = 0; i < 3; ++i) frame(20000);
+    run.p.release("mainScreen/overlay/otherPanel/saveb");
+    const bool saved = stores.commitNow();
+    if (!saved && stores.status().trouble == StoreStatus::Trouble::None) ++out.untold;
+    done(saved);
+    frame(10 * 60 * 1000.0);
+    frame(50);
+    stores.beginFrame();
+    run.p.release("mainScreen/overlay/otherPanel/exitb");
+    done(stores.endFrame());
+    return out;
+}
+
+// The next start, on a disk that works again.
+void nextStart(const std::string& db, const Outcome& o) {
+    SqliteStoreProvider stores(db);
+    GameRun run(stores);
+    ASSERT_EQ(run.slotText(1), "One");
+    ASSERT_EQ(run.slotText(2), "Two");
+    auto rec = storedRecord(stores, "char1");
+    ASSERT_TRUE(rec);
+    std::vector<std::string> keys;
+    for (const auto& k : recordKeys())
+        if (k != "LE" && k != "RE" && k != "BE") keys.push_back(k);
+    EXPECT_EQ(keysOf(*rec), keys);
+    EXPECT_GE(*rec->get("kills").asInt(), o.committed);
+    ASSERT_TRUE(storedRecord(stores, "char2"));
+    run.select(1);
+    EXPECT_TRUE(run.inPlay());
+}
+
+const char* opName(FaultVfs::Op op) {
+    switch (op) {
+        case FaultVfs::Op::Write: return "write";
+        case FaultVfs::Op::Sync: return "sync";
+        case FaultVfs::Op::Create: return "create";
+        default: return "other";
+    }
+}
+
+}  // namespace
+
+TEST(StoreFaultSweep, EveryFailingWriteSyncOrCreationLeavesAWholeSavePointAndIsShown) {
+    setDebugLogSink([](const std::string&) {});  // thousands of failures are logged, by design
+    // In memory where the machine has a folder for it: a sync there costs nothing, and the sweep makes thousands.
+    TempFolder dir(fs::is_directory("/dev/shm") ? fs::path("/dev/shm") : fs::temp_directory_path());
+    int sessions = 0;
+    for (bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "damaged file" : "sound file");
+        const std::string model = dir.file(damaged ? "damaged.db" : "sound.db");
+        makeSaves(model, damaged);
+        const std::string db = dir.file("saves.db");
+        auto fresh = [&] {
+            for (const auto& e : fs::directory_iterator(dir.path))
+                if (e.path().filename().string().rfind("saves.db", 0) == 0) fs::remove(e.path());
+            fs::copy_file(model, db);
+        };
+        FaultVfs vfs;
+        // A counted run gives the range of N.
+        fresh();
+        vfs.resetCounts();
+        nextStart(db, session(db));
+        const int counted[] = {vfs.count(FaultVfs::Op::Write), vfs.count(FaultVfs::Op::Sync),
+                               vfs.count(FaultVfs::Op::Create)};
+        ASSERT_GT(counted[0], 10);
+        ASSERT_GT(counted[1], 0);
+        ASSERT_GT(counted[2], 0);
+        int k = 0;
+        for (FaultVfs::Op op : {FaultVfs::Op::Write, FaultVfs::Op::Sync, FaultVfs::Op::Create}) {
+            for (int err : {EIO, ENOSPC, EROFS}) {
+                for (bool lasting : {false, true}) {
+                    for (int n = 1; n <= counted[k]; ++n) {
+                        SCOPED_TRACE(std::string(opName(op)) + " " + std::to_string(n) + " fails with " +
+                                     std::strerror(err) + (lasting ? " from then on" : " once"));
+                        fresh();
+                        vfs.resetCounts();
+                        vfs.fail(op, n, err, lasting);
+                        Outcome o = session(db);
+                        vfs.clear();
+                        EXPECT_EQ(o.untold, 0);
+                        nextStart(db, o);
+                        ++sessions;
+                        if (::testing::Test::HasFailure()) {
+                            setDebugLogSink(nullptr);
+                            return;
+                        }
+                    }
+                }
+            }
+            ++k;
+        }
+    }
+    setDebugLogSink(nullptr);
+    EXPECT_GT(sessions, 100);
+}
