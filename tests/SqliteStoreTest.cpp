@@ -774,7 +774,8 @@ TEST_F(SqliteStoreTest, AFullDiskMakesTheFlushThrowAndCorruptsNothing) {
         s->data().set("bulk", "");
         s->data().set("counter", int32_t(3));
         s->flush();
-        if (p.pendingCount() != 0 || p.status().trouble != StoreStatus::Trouble::None) _exit(4);
+        // (The trouble itself is over at the frame's end, so that the frame's drawing still tells of it.)
+        if (p.pendingCount() != 0 || p.status().trouble != StoreStatus::Trouble::Full) _exit(4);
         s->data().set("counter", int32_t(4));
         s->flush();
         if (p.pendingCount() != 1) _exit(5);
