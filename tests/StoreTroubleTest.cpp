@@ -109,3 +109,211 @@ TEST(StoreTrouble, AFileThatCannotBeReadShowsItsSlotsUnreadableAndIsReadOnceItIs
         EXPECT_EQ(storedRecord(stores, "char1")->get("mname"), Value("One"));
     }
 }
+
+TEST(StoreTrouble, ATruncatedFileGivesBackEveryRecordItsPagesHold) {
+    TempFolder dir;
+    const std::string model = dir.file("model.db");
+    std::map<std::string, std::string> blobs;  // every store's stored bytes
+    {
+        SqliteStoreProvider stores(model);
+        for (int n = 1; n <= 10; ++n)
+            for (const std::string kind : {"char", "charb"}) {
+                auto s = stores.open(kind + std::to_string(n));
+                s->data().set("n", int32_t(n));
+                s->data().set("bulk", std::string(1500, static_cast<char>('a' + n)));
+                s->flush();
+                blobs[kind + std::to_string(n)] = encodeStoreBlob(s->data());
+            }
+    }
+    const std::string whole = bytesOf(model);
+    ASSERT_EQ(whole.size() % 4096, 0u);
+    const std::size_t pages = whole.size() / 4096;
+    for (std::size_t cut : {std::size_t{1}, std::size_t{2}, std::size_t{4}, pages / 2}) {
+        SCOPED_TRACE(std::to_string(cut) + " pages short");
+        const std::string db = dir.file("saves" + std::to_string(cut) + ".db");
+        const std::string kept = whole.substr(0, whole.size() - cut * 4096);
+        std::ofstream(db, std::ios::binary) << kept;
+        SqliteStoreProvider stores(db);
+        ASSERT_FALSE(stores.movedAside().empty());
+        EXPECT_EQ(bytesOf(stores.movedAside()), kept) << "the damaged file is kept as it was";
+        int intact = 0;
+        for (const auto& [name, blob] : blobs) {
+            // A record whose bytes are all still in the file (each fits in one page) comes back whole.
+            const bool there = kept.find(blob.substr(0, blob.size() - 4)) != std::string::npos;
+            auto s = stores.open(name);
+            if (there) {
+                ++intact;
+                EXPECT_EQ(encodeStoreBlob(s->data()), blob) << name;
+            } else {
+                EXPECT_TRUE(s->data().entries().empty()) << name;
+            }
+        }
+        EXPECT_GT(intact, 0);
+        EXPECT_EQ(static_cast<std::size_t>(intact), stores.status().recovered.size());
+    }
+}
+
+TEST(StoreTrouble, ASalvageThatCannotReadLeavesTheDamagedFileAndShowsNoSlotEmpty) {
+    TempFolder dir;
+    const std::string model = dir.file("model.db");
+    twoCharacters(model);
+    {
+        // Slot 2's name in the index is changed, so that start-up finds the file damaged.
+        sqlite3* h = nullptr;
+        sqlite3_open(model.c_str(), &h);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(h, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_stores_1'", -1, &s,
+                           nullptr);
+        const int page = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
+        sqlite3_finalize(s);
+        sqlite3_close(h);
+        std::string bytes = bytesOf(model);
+        const std::size_t at = bytes.find("char2", static_cast<std::size_t>(page - 1) * 4096);
+        ASSERT_NE(at, std::string::npos);
+        bytes[at + 4] = '7';
+        std::ofstream(model, std::ios::binary) << bytes;
+    }
+    const std::string db = dir.file("saves.db");
+    FaultVfs vfs;
+    fs::copy_file(model, db);
+    vfs.resetCounts();
+    { SqliteStoreProvider counted(db); }
+    const int reads = vfs.count(FaultVfs::Op::Read);
+    ASSERT_GT(reads, 5);
+    for (int n = 1; n <= reads; ++n) {
+        SCOPED_TRACE("reads fail from the " + std::to_string(n) + "th on");
+        for (const auto& e : fs::directory_iterator(dir.path))
+            if (e.path().filename().string().rfind("saves.db", 0) == 0) fs::remove(e.path());
+        fs::copy_file(model, db);
+        vfs.fail(FaultVfs::Op::Read, n, EIO, true);
+        {
+            SqliteStoreProvider stores(db);
+            GameRun run(stores);
+            for (int slot : {1, 2}) {
+                const std::string text = run.slotText(slot);
+                EXPECT_TRUE(text == (slot == 1 ? "One" : "Two") || text == "<Unreadable>") << text;
+            }
+            if (stores.movedAside().empty()) {
+                EXPECT_EQ(bytesOf(db), bytesOf(model)) << "the damaged file stays as it is";
+            }
+            vfs.clear();
+        }
+        SqliteStoreProvider stores(db);
+        GameRun run(stores);
+        EXPECT_EQ(run.slotText(1), "One");
+        EXPECT_EQ(run.slotText(2), "Two");
+        run.select(2);
+        ASSERT_TRUE(run.inPlay());
+        EXPECT_EQ(run.game.player->mname, "Two");
+    }
+}
+
+TEST(StoreTrouble, RowsThatOnlyAKeptCopyHoldsComeBack) {
+    // An earlier run moved the damaged file aside but could not write what it recovered: the live file is
+    // empty and the kept copy holds both characters.
+    TempFolder dir;
+    const std::string db = dir.file("saves.db");
+    twoCharacters(db);
+    fs::rename(db, db + ".damaged-20260101-120000");
+    {
+        SqliteStoreProvider stores(db);
+        GameRun run(stores);
+        EXPECT_EQ(run.slotText(1), "One");
+        EXPECT_EQ(run.slotText(2), "Two");
+        EXPECT_NE(slotNotice(run).find("saves.db.damaged-20260101-120000"), std::string::npos) << slotNotice(run);
+    }
+    // Written back for good: the next start finds them in the file itself and says nothing.
+    SqliteStoreProvider stores(db);
+    GameRun run(stores);
+    EXPECT_EQ(run.slotText(2), "Two");
+    EXPECT_EQ(slotNotice(run), "");
+}
+
+TEST(StoreTrouble, WhileCommitsFailAFrameTriesOnceAndEverySaveLearnsOfIt) {
+    TempFolder dir;
+    const std::string db = dir.file("saves.db");
+    twoCharacters(db);
+    FaultVfs vfs;
+    SqliteStoreProvider stores(db);
+    GameRun run(stores);
+    run.select(1);
+    ASSERT_TRUE(run.inPlay());
+    run.game.player->stmgr->Grind();
+    vfs.fail(FaultVfs::Op::Write, 1, EIO, true);
+    double now = run.p.clk.ms;
+    for (int frame = 0; frame < 3; ++frame) {
+        const int kills = run.game.player->kills, failures = vfs.failures();
+        const auto logged = std::count(run.p.log.begin(), run.p.log.end(), "GOT THE SAVE ERROR");
+        stores.beginFrame();
+        now += 30 * 60 * 1000.0;
+        run.p.frameAt(now);
+        EXPECT_FALSE(stores.endFrame());
+        EXPECT_GT(run.game.player->kills, kills + 10);
+        EXPECT_EQ(vfs.failures() - failures, 1) << "one attempt in the frame";
+        // The first frame's saves are grouped and its end fails; from then on every save of a burst learns of it.
+        const auto errors = std::count(run.p.log.begin(), run.p.log.end(), "GOT THE SAVE ERROR") - logged;
+        if (frame == 0) {
+            EXPECT_EQ(errors, 0);
+        } else {
+            EXPECT_GE(errors, run.game.player->kills - kills);  // every kill saves, and so do level-ups
+        }
+    }
+    vfs.clear();
+    stores.beginFrame();
+    run.p.frameAt(now + 50);
+    EXPECT_TRUE(stores.endFrame());
+    EXPECT_EQ(storedRecord(stores, "char1")->get("kills"), Value(run.game.player->kills));
+}
+
+TEST(StoreTrouble, ASaveAskedForIsCommittedAtOnceOrSaysWhyNot) {
+    TempFolder dir;
+    const std::string db = dir.file("saves.db");
+    twoCharacters(db);
+    SqliteStoreProvider stores(db);
+    GameRun run(stores);
+    run.select(1);
+    ASSERT_TRUE(run.inPlay());
+    auto onDisk = [&] {
+        SqliteStoreProvider other(db);
+        return *storedRecord(other, "char1")->get("cash").asInt();
+    };
+    stores.beginFrame();
+    run.game.player->cash = 1234;
+    run.p.release("mainScreen/overlay/otherPanel/saveb");
+    EXPECT_TRUE(stores.commitNow());
+    EXPECT_EQ(onDisk(), 1234) << "inside the frame, before its end";
+    {
+        sqlite3* other = nullptr;
+        sqlite3_open(db.c_str(), &other);
+        sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+        run.game.player->cash = 5678;
+        run.p.release("mainScreen/overlay/otherPanel/saveb");
+        EXPECT_FALSE(stores.commitNow());
+        EXPECT_EQ(stores.status().trouble, StoreStatus::Trouble::Locked);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    EXPECT_TRUE(stores.commitNow());
+    EXPECT_EQ(onDisk(), 5678);
+    stores.endFrame();
+}
+
+TEST(StoreTrouble, ARecoveryThatGaveUpOrWaitsForItsRepairSaysSo) {
+    struct Case {
+        StoreStatus status;
+        const char* says;
+    } cases[] = {
+        {{StoreStatus::Trouble::None, "/saves/saves.db.damaged-1", {"char1"}, false, true},
+         "The save file was damaged and is kept as saves.db.damaged-1. Recovered: characters in slots 1. The recovery "
+         "stopped after 100,000 unreadable rows: the damaged file may hold more."},
+        {{StoreStatus::Trouble::Failing, "", {"char2", "names"}, true, false},
+         "The save file is damaged and cannot be repaired now; it stays as it is until it can be written. Read from "
+         "it: characters in slots 2, slot names."},
+    };
+    for (const auto& c : cases) {
+        MemoryStoreProvider stores;
+        stores.state = c.status;
+        GameRun run(stores);
+        EXPECT_NE(slotNotice(run).find(c.says), std::string::npos) << slotNotice(run);
+    }
+}
