@@ -236,12 +236,18 @@ int troubledRun(const std::string& db, const char* why, bool putOff, const std::
     run.game.player->cash = 4242;
     run.game.Save();
     run.p.frameAt(run.p.clk.ms);
-    return notice(run).empty() ? 0 : 6;
+    if (!notice(run).empty()) return 6;
+    // The file is shared again: another program can read it while the game runs on.
+    sqlite3* other = nullptr;
+    sqlite3_open_v2(db.c_str(), &other, SQLITE_OPEN_READONLY, nullptr);
+    const int rc = sqlite3_exec(other, "SELECT count(*) FROM stores", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    return rc == SQLITE_OK ? 0 : 7;
 }
 
 }  // namespace
 
-TEST(Reliability, AFullDiskOrAReadOnlyFileAtStartUpIsShownAndSavingResumesByItself) {
+TEST(Reliability, AFullDiskOrAReadOnlyFileOrFolderAtStartUpIsShownAndSavingResumesByItself) {
     namespace fs = std::filesystem;
     const auto readOnly = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
     struct Case {
@@ -264,6 +270,14 @@ TEST(Reliability, AFullDiskOrAReadOnlyFileAtStartUpIsShownAndSavingResumesByItse
                  lim.rlim_cur = room;
                  setrlimit(RLIMIT_FSIZE, &lim);
              };
+         }},
+        // SQLite cannot make the log and its index beside the file: the file is read without them.
+        {"a read-only folder", "read-only", true,
+         [readOnly](const std::string& db) -> std::function<void()> {
+             if (geteuid() == 0 && !dropPermissionOverride()) return nullptr;
+             const std::string folder = fs::path(db).parent_path().string();
+             fs::permissions(folder, readOnly | fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec);
+             return [folder] { fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add); };
          }},
         {"a read-only file", "read-only", true,
          [readOnly](const std::string& db) -> std::function<void()> {

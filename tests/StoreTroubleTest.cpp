@@ -100,6 +100,11 @@ TEST(StoreTrouble, AFileThatCannotBeReadShowsItsSlotsUnreadableAndIsReadOnceItIs
             run.select(2);
             ASSERT_TRUE(run.inPlay());
             EXPECT_EQ(run.game.player->mname, "Two");
+            // Not held for this run alone: another program can write the file meanwhile.
+            sqlite3* other = nullptr;
+            sqlite3_open(db.c_str(), &other);
+            EXPECT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE; ROLLBACK;", nullptr, nullptr, nullptr), SQLITE_OK);
+            sqlite3_close(other);
         }
         SqliteStoreProvider stores(db);
         GameRun run(stores);
@@ -316,4 +321,34 @@ TEST(StoreTrouble, ARecoveryThatGaveUpOrWaitsForItsRepairSaysSo) {
         GameRun run(stores);
         EXPECT_NE(slotNotice(run).find(c.says), std::string::npos) << slotNotice(run);
     }
+}
+
+TEST(StoreTrouble, ADiskMountedReadOnlyIsReadOnlyNotFailing) {
+    TempFolder dir;
+    const std::string db = dir.file("saves.db");
+    twoCharacters(db);
+    FaultVfs vfs;
+    SqliteStoreProvider stores(db);
+    GameRun run(stores);
+    run.select(1);
+    ASSERT_TRUE(run.inPlay());
+    run.game.player->stmgr->Grind();
+    vfs.fail(FaultVfs::Op::Write, 1, EROFS, true);
+    double now = run.p.clk.ms;
+    for (int frame = 0; frame < 2; ++frame) {
+        stores.beginFrame();
+        now += 30 * 60 * 1000.0;
+        run.p.frameAt(now);
+        EXPECT_FALSE(stores.endFrame());
+    }
+    EXPECT_EQ(stores.status().trouble, StoreStatus::Trouble::ReadOnly);
+    EXPECT_FALSE(run.p.logged("GOT THE SAVE ERROR")) << "the saves wait, as for a read-only file";
+    EXPECT_EQ(vfs.failures(), 2) << "one attempt a frame";
+    EXPECT_EQ(run.p.at("mainScreen/overlay/savetb").text,
+              "Progress is not being saved: the save file is read-only. Trying again.");
+    vfs.clear();
+    stores.beginFrame();
+    run.p.frameAt(now);
+    EXPECT_TRUE(stores.endFrame());
+    EXPECT_EQ(storedRecord(stores, "char1")->get("kills"), Value(run.game.player->kills));
 }

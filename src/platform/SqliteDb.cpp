@@ -11,7 +11,7 @@ void exec(sqlite3* db, const char* sql) {
     if (rc != SQLITE_OK) {
         std::string msg = err ? err : sqlite3_errstr(rc);
         sqlite3_free(err);
-        throw SqliteError(sqlite3_extended_errcode(db), std::string(sql) + ": " + msg, sqlite3_system_errno(db));
+        throw SqliteError(sqlite3_extended_errcode(db), std::string(sql) + ": " + msg, systemError(db));
     }
 }
 

@@ -50,6 +50,18 @@ struct SqliteError : std::runtime_error {
     }
 };
 
+// The operating system's error behind the connection's last failure. SQLite keeps it for a failed open, not
+// for a failed write: then the file system is asked, as SQLite itself asks it for an open.
+inline int systemError(sqlite3* db) {
+    if (int err = sqlite3_system_errno(db)) return err;
+    const int code = sqlite3_extended_errcode(db) & 0xFF;
+    if (code != SQLITE_IOERR && code != SQLITE_FULL) return 0;
+    sqlite3_vfs* vfs = nullptr;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_VFS_POINTER, &vfs) != SQLITE_OK || !vfs || !vfs->xGetLastError)
+        return 0;
+    return vfs->xGetLastError(vfs, 0, nullptr);
+}
+
 inline std::string failure(sqlite3* db, const std::string& what) { return what + ": " + sqlite3_errmsg(db); }
 
 struct CloseDb {
@@ -62,7 +74,7 @@ public:
     Statement() = default;
     Statement(sqlite3* db, const char* sql) : db_(db) {
         int rc = sqlite3_prepare_v2(db, sql, -1, &s_, nullptr);
-        if (rc != SQLITE_OK) throw SqliteError(sqlite3_extended_errcode(db), failure(db, sql), sqlite3_system_errno(db));
+        if (rc != SQLITE_OK) throw SqliteError(sqlite3_extended_errcode(db), failure(db, sql), systemError(db));
     }
     ~Statement() { sqlite3_finalize(s_); }
     Statement(Statement&& o) noexcept : db_(o.db_), s_(std::exchange(o.s_, nullptr)) {}
@@ -90,7 +102,7 @@ public:
         int rc = sqlite3_step(s_);
         if (rc == SQLITE_ROW) return true;
         if (rc == SQLITE_DONE) return false;
-        SqliteError e(sqlite3_extended_errcode(db_), failure(db_, sqlite3_sql(s_)), sqlite3_system_errno(db_));
+        SqliteError e(sqlite3_extended_errcode(db_), failure(db_, sqlite3_sql(s_)), systemError(db_));
         done();
         throw e;
     }
