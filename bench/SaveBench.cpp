@@ -1,16 +1,20 @@
 // The game's save after every kill: building the 42-key record of a level-85 character in full gear and
 // writing it into its slot store, on the on-disk store with the frame's saves grouped as the app groups them,
 // and on the memory store for the record's own cost. Then a whole day of play made up in one frame, every
-// save going to the on-disk store, as the app runs it, and the same day with the database locked.
+// save going to the on-disk store, as the app runs it, and the same day with the database locked or its disk
+// read-only.
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <filesystem>
+#include <optional>
 
 #include "character/Char.h"
 #include "character/Item.h"
 #include "character/ItemMgr.h"
+#include "platform/FaultVfs.h"
 #include "platform/Headless.h"
 #include "platform/SqliteStore.h"
 #include "character/StateMgr.h"
@@ -139,12 +143,16 @@ void classesAndZones(benchmark::internal::Benchmark* b) {
 // A level-85 character of the class in slot 1, made through the character screen, in Grind mode with
 // three enemies pulled (in Uldum or in Duskwood); one frame then makes up a whole day (1,728,000 ticks), every kill saving into the
 // on-disk store, the frame's saves committed together at its end as the app does.
-void dayOnDisk(benchmark::State& state, bool locked) {
+enum class Trouble { None, Locked, ReadOnlyDisk };
+
+void dayOnDisk(benchmark::State& state, Trouble trouble) {
     TempFolder dir;
     if (dir.path.empty()) {
         state.SkipWithError("no temporary folder");
         return;
     }
+    std::optional<FaultVfs> disk;
+    if (trouble == Trouble::ReadOnlyDisk) disk.emplace();
     SqliteStoreProvider stores(dir.path + "/saves.db");
     DiskPlatform p(stores);
     Main game(p);
@@ -167,7 +175,8 @@ void dayOnDisk(benchmark::State& state, bool locked) {
     const int deaths = c.deaths;
     double now = p.clk.ms;
     sqlite3* other = nullptr;
-    if (locked) {
+    if (disk) disk->fail(FaultVfs::Op::Write, 1, EROFS, true);  // the disk goes read-only under the game
+    if (trouble == Trouble::Locked) {
         sqlite3_open((dir.path + "/saves.db").c_str(), &other);
         sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     }
@@ -188,13 +197,18 @@ void dayOnDisk(benchmark::State& state, bool locked) {
     }
 }
 
-void BM_DayOnDisk(benchmark::State& state) { dayOnDisk(state, false); }
+void BM_DayOnDisk(benchmark::State& state) { dayOnDisk(state, Trouble::None); }
 BENCHMARK(BM_DayOnDisk)->Apply(classesAndZones)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The same day while another program holds the database's write lock throughout: the frame's saves wait
 // for a later commit, and the frame takes no longer than with the lock free.
-void BM_DayOnDiskLocked(benchmark::State& state) { dayOnDisk(state, true); }
+void BM_DayOnDiskLocked(benchmark::State& state) { dayOnDisk(state, Trouble::Locked); }
 BENCHMARK(BM_DayOnDiskLocked)->Args({0, 1})->Args({4, 1})->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same day on a disk that has gone read-only under the game: the saves wait as for a lock, and the frame
+// costs no more than with the disk writable.
+void BM_DayOnReadOnlyDisk(benchmark::State& state) { dayOnDisk(state, Trouble::ReadOnlyDisk); }
+BENCHMARK(BM_DayOnReadOnlyDisk)->Args({0, 1})->Args({4, 1})->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
