@@ -31,25 +31,44 @@
 // committed at once. open() sees pending snapshots.
 //
 // Failures. A lock held by another program, or a file that cannot be written (permissions, a read-only
-// disk), does not fail a flush and never holds up the frame for more than a few milliseconds: the snapshots
-// stay pending (the newest of each store) and every later commit tries again, reconnecting when the file
-// was read-only, so saving resumes by itself. Any other failure (a full disk, an I/O error) makes the flush
-// throw std::runtime_error (as does data that cannot be stored: nested too deeply, a cycle, or larger than
-// 8 MiB); what was committed before stays as it was. A failed snapshot stays pending (it is still the newest
-// state of that store) and is written by the next commit that succeeds. A grouped commit that fails at
-// endFrame() is logged, returns false and keeps everything pending; after such a failure (other than a lock
-// or a read-only file), flushes inside a frame are committed at once until one succeeds, so the game's save
-// sees the failure as its own exception at most one frame late. status() says which trouble the saves are
-// in. The destructor commits what is pending (waiting up to 2 s for a lock; logged on failure).
+// folder or disk), does not fail a flush and never holds up the frame for more than a few milliseconds: the
+// snapshots stay pending (the newest of each store) and the frame's end tries again, reconnecting when the
+// file was read-only, so saving resumes by itself. Any other failure (a full disk, an I/O error) makes the
+// flush throw std::runtime_error (as does data that cannot be stored: nested too deeply, a cycle, or larger
+// than 8 MiB); what was committed before stays as it was. A failed snapshot stays pending (it is still the
+// newest state of that store) and is written by the next commit that succeeds. A grouped commit that fails at
+// endFrame() is logged, returns false and keeps everything pending. After such a failure (other than a lock
+// or a read-only file) the first flush of each frame commits at once, and when that fails the frame's later
+// flushes throw the same failure without trying again: every save of the game sees the failure as its own
+// exception (the first frame's own saves only at its end), and the file is tried once a frame, not once a
+// kill. status() says which trouble the saves are in; a trouble that ends inside a frame ends with that
+// frame, so that the frame drawn after a failed commit still tells of it. commitNow() commits everything
+// pending at once, inside a frame too, waiting for a lock no longer than a flush would. The destructor commits
+// what is pending (waiting up to 2 s for a lock; logged on failure).
+//
+// Reading. Only a file that holds nothing at all is empty. A file that cannot be read (another program holds
+// it for itself, the disk fails to read, its schema cannot be read) leaves every store unreadable(): its data
+// is empty but is not what is stored, and its flush throws rather than write over a record never read. Each
+// open() of a store that is not pending looks at the file again, so a store is read once the file is free (a
+// file found damaged only then stays unreadable: it is repaired at the next start, with nothing pending). A
+// folder or disk that cannot be written is read all the same: read-only with the log it has, or, when there
+// is none, as a file that cannot change (no program can write it there). A full disk, which leaves no room for
+// the log's shared index, is read with that index in the handle's own memory, holding the file alone until a
+// commit goes through again, when the file is shared once more.
 //
 // Damage. When the file is not a database, fails PRAGMA integrity_check (which, unlike quick_check, also
 // finds an index that no longer matches its table) or holds another schema, every row of the stores table
-// that can still be read (a scan of the table itself, skipping what cannot be read) is copied out, the file
-// is moved aside (with its -wal, -shm and -journal companions) as "<file>.damaged-YYYYMMDD-HHMMSS", and a
-// fresh database starts with the copied rows; status() names them. Of two rows of one name (a damaged index
-// lets a second in), the newest readable one keeps the name and the other is kept as
-// "<name>.damaged-YYYYMMDD-HHMMSS". A file that cannot be read as it is because the disk is full is read
-// with the log's index in memory instead. A blob that does not decode (malformed, truncated, unknown tag or
+// that can still be read (a scan of the table itself, skipping what cannot be read, and of a file cut short up
+// to where it ends) is copied out into a fresh file built beside it and synced; only then does the fresh file
+// take the damaged one's place by rename, the damaged file (with its -wal and -journal companions) kept as
+// "<file>.damaged-YYYYMMDD-HHMMSS"; status() names the stores recovered. A salvage that cannot read the file
+// (an I/O error) or a fresh file that cannot be written leaves the damaged file where it is: what could be
+// read of it is pending (status().unrepaired), a store not among it is unreadable() unless the salvage went
+// through the whole file, and every commit tries the repair again. A salvage gives up after 100,000
+// unreadable rows in a row (status().salvageCut). At every start, the rows of kept damaged copies whose names
+// the file lacks (a run that could not write what it recovered) are brought back. Of two rows of one name (a
+// damaged index lets a second in), the newest readable one keeps the name and the other is kept as
+// "<name>.damaged-YYYYMMDD-HHMMSS". A blob that does not decode (malformed, truncated, unknown tag or
 // format version, absurd size, wrong checksum) reads as an empty record, is logged, marks the handle
 // damaged(), and its bytes are kept under the name "<name>.damaged-YYYYMMDD-HHMMSS" in the same database
 // (with the next commit, when the file cannot be written now), so a later save of the store never destroys
@@ -64,16 +83,16 @@ namespace tv {
 
 class SqliteStoreProvider : public StoreProvider {
 public:
-    // Opens or creates the database at `path`. A damaged file is salvaged and moved aside (see above). A file
-    // that can be read but not written opens all the same (see Failures). Throws std::runtime_error when the
-    // file can neither be opened nor created, nor read (missing folder, no permission, held exclusively by
-    // another process, unable to move a damaged file aside).
+    // Opens or creates the database at `path`. A damaged file is salvaged and replaced (see above). A file
+    // that can be read but not written opens all the same (see Failures), and so does one that cannot be read
+    // now (see Reading). Throws std::runtime_error only when there is no file and none can be made (a missing
+    // folder, no permission).
     explicit SqliteStoreProvider(const std::string& path);
     ~SqliteStoreProvider() override;
     SqliteStoreProvider(const SqliteStoreProvider&) = delete;
     SqliteStoreProvider& operator=(const SqliteStoreProvider&) = delete;
 
-    // Throws std::runtime_error when the database cannot be read.
+    // A store that cannot be read now is unreadable() (see Reading).
     std::shared_ptr<Store> open(const std::string& name) override;
 
     // Flushes from now on are grouped until endFrame().
