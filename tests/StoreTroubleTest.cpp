@@ -95,11 +95,13 @@ TEST(StoreTrouble, AFileThatCannotBeReadShowsItsSlotsUnreadableAndIsReadOnceItIs
             run.p.release("confirmScreen/d");
             EXPECT_EQ(bytesOf(db), before) << "nothing written";
 
-            // Once the file is free, choosing the slot again reads it.
+            // Once the file is free, choosing the slot again reads it, and saving works as ever.
             mend();
             run.select(2);
             ASSERT_TRUE(run.inPlay());
             EXPECT_EQ(run.game.player->mname, "Two");
+            run.game.Save(false, true);
+            EXPECT_FALSE(run.p.logged("GOT THE SAVE ERROR"));
             // Not held for this run alone: another program can write the file meanwhile.
             sqlite3* other = nullptr;
             sqlite3_open(db.c_str(), &other);

@@ -425,6 +425,11 @@ void Main::Select() {
     if (player || slot < 1 || slot > 10) return;
     if (unread_[slot]) {
         // Read again: the file may be free by now. Until it is, the slot is neither played nor started anew.
+        // The names store too, which the first save writes: one that still cannot be read is left closed.
+        if (names && names->unreadable()) {
+            names = platform.stores().open("names");
+            if (names->unreadable()) names = nullptr;
+        }
         showSlotHeld(slot);
         showSaveNotice();
         if (unread_[slot]) {
