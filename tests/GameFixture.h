@@ -69,6 +69,14 @@ inline const std::vector<std::string>& recordKeys() {
     return keys;
 }
 
+// The keys of the save record of a character with nothing equipped ("LE", "RE" and "BE" left out).
+inline std::vector<std::string> unequippedRecordKeys() {
+    std::vector<std::string> keys;
+    for (const auto& k : recordKeys())
+        if (k != "LE" && k != "RE" && k != "BE") keys.push_back(k);
+    return keys;
+}
+
 inline std::vector<std::string> keysOf(const Record& r) {
     std::vector<std::string> out;
     for (const auto& [k, v] : r.entries()) out.push_back(k);

@@ -124,10 +124,7 @@ TEST(Reliability, KilledInACatchUpBurstTheSlotLoadsToAWholeSavePoint) {
         EXPECT_TRUE(stores.movedAside().empty());
         auto rec = storedRecord(stores, "char1");
         ASSERT_TRUE(rec);
-        std::vector<std::string> keys;
-        for (const auto& k : recordKeys())
-            if (k != "LE" && k != "RE" && k != "BE") keys.push_back(k);
-        EXPECT_EQ(keysOf(*rec), keys);
+        EXPECT_EQ(keysOf(*rec), unequippedRecordKeys());
         const int32_t kills = *rec->get("kills").asInt();
         EXPECT_GE(kills, committed);  // never older than the last finished frame
         EXPECT_GE(kills, lastLoaded);

@@ -10,49 +10,14 @@
 #include <filesystem>
 #include <fstream>
 
-#include "GameFixture.h"
-#include "character/StateMgr.h"
+#include "SaveFileFixture.h"
 #include "platform/DebugLog.h"
-#include "platform/FaultVfs.h"
-#include "platform/SqliteStore.h"
 
 using namespace tv;
 using namespace tv::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-// Characters "One" in slot 1 and "Two" in slot 2; `damaged`: then the index of the stores table names slot 2's
-// store wrongly, so that start-up finds the file damaged and salvages it whole.
-void makeSaves(const std::string& db, bool damaged) {
-    {
-        SqliteStoreProvider stores(db);
-        {
-            GameRun run(stores);
-            run.create(1, "One");
-            run.game.player->stmgr->Grind();
-        }
-        GameRun run(stores);
-        run.create(2, "Two");
-    }
-    if (!damaged) return;
-    sqlite3* h = nullptr;
-    sqlite3_open(db.c_str(), &h);
-    sqlite3_stmt* s = nullptr;
-    sqlite3_prepare_v2(h, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_stores_1'", -1, &s, nullptr);
-    const int page = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
-    sqlite3_finalize(s);
-    sqlite3_close(h);
-    ASSERT_GT(page, 0);
-    std::fstream f(db, std::ios::in | std::ios::out | std::ios::binary);
-    std::string bytes(4096, '\0');
-    f.seekg((page - 1) * 4096);
-    f.read(bytes.data(), 4096);
-    const std::size_t at = bytes.find("char2");
-    ASSERT_NE(at, std::string::npos);
-    f.seekp((page - 1) * 4096 + static_cast<std::streamoff>(at) + 4);
-    f.put('7');
-}
 
 struct Outcome {
     int32_t committed = -1;  // the kills of the last save point a commit reported done
@@ -107,10 +72,7 @@ void nextStart(const std::string& db, const Outcome& o) {
     ASSERT_EQ(run.slotText(2), "Two");
     auto rec = storedRecord(stores, "char1");
     ASSERT_TRUE(rec);
-    std::vector<std::string> keys;
-    for (const auto& k : recordKeys())
-        if (k != "LE" && k != "RE" && k != "BE") keys.push_back(k);
-    EXPECT_EQ(keysOf(*rec), keys);
+    EXPECT_EQ(keysOf(*rec), unequippedRecordKeys());
     EXPECT_GE(*rec->get("kills").asInt(), o.committed);
     ASSERT_TRUE(storedRecord(stores, "char2"));
     run.select(1);
@@ -136,7 +98,8 @@ TEST(StoreFaultSweep, EveryFailingWriteSyncOrCreationLeavesAWholeSavePointAndIsS
     for (bool damaged : {false, true}) {
         SCOPED_TRACE(damaged ? "damaged file" : "sound file");
         const std::string model = dir.file(damaged ? "damaged.db" : "sound.db");
-        makeSaves(model, damaged);
+        twoCharacters(model);
+        if (damaged) misnameSlotTwo(model);
         const std::string db = dir.file("saves.db");
         auto fresh = [&] {
             for (const auto& e : fs::directory_iterator(dir.path))

@@ -13,32 +13,13 @@
 #include <filesystem>
 #include <fstream>
 
-#include "GameFixture.h"
-#include "character/StateMgr.h"
-#include "platform/FaultVfs.h"
-#include "platform/SqliteStore.h"
+#include "SaveFileFixture.h"
 
 using namespace tv;
 using namespace tv::testing;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string bytesOf(const std::string& file) {
-    std::ifstream in(file, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// Characters "One" in slot 1 and "Two" in slot 2 of a save file, each saved by its first zone entry.
-void twoCharacters(const std::string& db) {
-    SqliteStoreProvider stores(db);
-    {
-        GameRun run(stores);
-        run.create(1, "One");
-    }
-    GameRun run(stores);
-    run.create(2, "Two");
-}
 
 // Another program that holds the save file for itself: not even read while it does.
 struct Holder {
@@ -164,22 +145,7 @@ TEST(StoreTrouble, ASalvageThatCannotReadLeavesTheDamagedFileAndShowsNoSlotEmpty
     TempFolder dir;
     const std::string model = dir.file("model.db");
     twoCharacters(model);
-    {
-        // Slot 2's name in the index is changed, so that start-up finds the file damaged.
-        sqlite3* h = nullptr;
-        sqlite3_open(model.c_str(), &h);
-        sqlite3_stmt* s = nullptr;
-        sqlite3_prepare_v2(h, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_stores_1'", -1, &s,
-                           nullptr);
-        const int page = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int(s, 0) : 0;
-        sqlite3_finalize(s);
-        sqlite3_close(h);
-        std::string bytes = bytesOf(model);
-        const std::size_t at = bytes.find("char2", static_cast<std::size_t>(page - 1) * 4096);
-        ASSERT_NE(at, std::string::npos);
-        bytes[at + 4] = '7';
-        std::ofstream(model, std::ios::binary) << bytes;
-    }
+    misnameSlotTwo(model);
     const std::string db = dir.file("saves.db");
     FaultVfs vfs;
     fs::copy_file(model, db);
@@ -236,40 +202,25 @@ TEST(StoreTrouble, RowsThatOnlyAKeptCopyHoldsComeBack) {
     EXPECT_EQ(slotNotice(run), "");
 }
 
-TEST(StoreTrouble, WhileCommitsFailAFrameTriesOnceAndEverySaveLearnsOfIt) {
-    TempFolder dir;
-    const std::string db = dir.file("saves.db");
-    twoCharacters(db);
-    FaultVfs vfs;
-    SqliteStoreProvider stores(db);
-    GameRun run(stores);
-    run.select(1);
-    ASSERT_TRUE(run.inPlay());
-    run.game.player->stmgr->Grind();
-    vfs.fail(FaultVfs::Op::Write, 1, EIO, true);
-    double now = run.p.clk.ms;
+TEST_F(PlayingOnFaultyDisk, WhileCommitsFailAFrameTriesOnceAndEverySaveLearnsOfIt) {
+    vfs->fail(FaultVfs::Op::Write, 1, EIO, true);
     for (int frame = 0; frame < 3; ++frame) {
-        const int kills = run.game.player->kills, failures = vfs.failures();
-        const auto logged = std::count(run.p.log.begin(), run.p.log.end(), "GOT THE SAVE ERROR");
-        stores.beginFrame();
-        now += 30 * 60 * 1000.0;
-        run.p.frameAt(now);
-        EXPECT_FALSE(stores.endFrame());
-        EXPECT_GT(run.game.player->kills, kills + 10);
-        EXPECT_EQ(vfs.failures() - failures, 1) << "one attempt in the frame";
+        const int kills = run->game.player->kills, failures = vfs->failures();
+        const auto logged = std::count(run->p.log.begin(), run->p.log.end(), "GOT THE SAVE ERROR");
+        EXPECT_FALSE(this->frame(30 * 60 * 1000.0));
+        EXPECT_GT(run->game.player->kills, kills + 10);
+        EXPECT_EQ(vfs->failures() - failures, 1) << "one attempt in the frame";
         // The first frame's saves are grouped and its end fails; from then on every save of a burst learns of it.
-        const auto errors = std::count(run.p.log.begin(), run.p.log.end(), "GOT THE SAVE ERROR") - logged;
+        const auto errors = std::count(run->p.log.begin(), run->p.log.end(), "GOT THE SAVE ERROR") - logged;
         if (frame == 0) {
             EXPECT_EQ(errors, 0);
         } else {
-            EXPECT_GE(errors, run.game.player->kills - kills);  // every kill saves, and so do level-ups
+            EXPECT_GE(errors, run->game.player->kills - kills);  // every kill saves, and so do level-ups
         }
     }
-    vfs.clear();
-    stores.beginFrame();
-    run.p.frameAt(now + 50);
-    EXPECT_TRUE(stores.endFrame());
-    EXPECT_EQ(storedRecord(stores, "char1")->get("kills"), Value(run.game.player->kills));
+    vfs->clear();
+    EXPECT_TRUE(this->frame(50));
+    EXPECT_EQ(storedRecord(*stores, "char1")->get("kills"), Value(run->game.player->kills));
 }
 
 TEST(StoreTrouble, ASaveAskedForIsCommittedAtOnceOrSaysWhyNot) {
@@ -325,32 +276,16 @@ TEST(StoreTrouble, ARecoveryThatGaveUpOrWaitsForItsRepairSaysSo) {
     }
 }
 
-TEST(StoreTrouble, ADiskMountedReadOnlyIsReadOnlyNotFailing) {
-    TempFolder dir;
-    const std::string db = dir.file("saves.db");
-    twoCharacters(db);
-    FaultVfs vfs;
-    SqliteStoreProvider stores(db);
-    GameRun run(stores);
-    run.select(1);
-    ASSERT_TRUE(run.inPlay());
-    run.game.player->stmgr->Grind();
-    vfs.fail(FaultVfs::Op::Write, 1, EROFS, true);
-    double now = run.p.clk.ms;
-    for (int frame = 0; frame < 2; ++frame) {
-        stores.beginFrame();
-        now += 30 * 60 * 1000.0;
-        run.p.frameAt(now);
-        EXPECT_FALSE(stores.endFrame());
-    }
-    EXPECT_EQ(stores.status().trouble, StoreStatus::Trouble::ReadOnly);
-    EXPECT_FALSE(run.p.logged("GOT THE SAVE ERROR")) << "the saves wait, as for a read-only file";
-    EXPECT_EQ(vfs.failures(), 2) << "one attempt a frame";
-    EXPECT_EQ(run.p.at("mainScreen/overlay/savetb").text,
+TEST_F(PlayingOnFaultyDisk, ADiskMountedReadOnlyIsReadOnlyNotFailing) {
+    vfs->fail(FaultVfs::Op::Write, 1, EROFS, true);
+    EXPECT_FALSE(frame(30 * 60 * 1000.0));
+    EXPECT_FALSE(frame(30 * 60 * 1000.0));
+    EXPECT_EQ(stores->status().trouble, StoreStatus::Trouble::ReadOnly);
+    EXPECT_FALSE(run->p.logged("GOT THE SAVE ERROR")) << "the saves wait, as for a read-only file";
+    EXPECT_EQ(vfs->failures(), 2) << "one attempt a frame";
+    EXPECT_EQ(run->p.at("mainScreen/overlay/savetb").text,
               "Progress is not being saved: the save file is read-only. Trying again.");
-    vfs.clear();
-    stores.beginFrame();
-    run.p.frameAt(now);
-    EXPECT_TRUE(stores.endFrame());
-    EXPECT_EQ(storedRecord(stores, "char1")->get("kills"), Value(run.game.player->kills));
+    vfs->clear();
+    EXPECT_TRUE(frame(0));
+    EXPECT_EQ(storedRecord(*stores, "char1")->get("kills"), Value(run->game.player->kills));
 }
