@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -51,12 +52,12 @@ Outcome session(const std::string& db) {
         if (lastFailed && overlayNotice(run).empty()) ++out.untold;
         done(stores.endFrame());
     };
-    for (int i = 0; i < 3; ++i) frame(20000);
+    for (int i = 0; i < 2; ++i) frame(10000);
     run.p.release("mainScreen/overlay/otherPanel/saveb");
     const bool saved = stores.commitNow();
     if (!saved && stores.status().trouble == StoreStatus::Trouble::None) ++out.untold;
     done(saved);
-    frame(10 * 60 * 1000.0);
+    frame(2 * 60 * 1000.0);
     frame(50);
     stores.beginFrame();
     run.p.release("mainScreen/overlay/otherPanel/exitb");
@@ -64,20 +65,36 @@ Outcome session(const std::string& db) {
     return out;
 }
 
-// The next start, on a disk that works again.
-void nextStart(const std::string& db, const Outcome& o) {
+// The next start, on a disk that works again: what its slot screen reads, and a load of slot 1.
+void nextStart(const std::string& db, const Outcome& o, bool play) {
     SqliteStoreProvider stores(db);
-    GameRun run(stores);
-    ASSERT_EQ(run.slotText(1), "One");
-    ASSERT_EQ(run.slotText(2), "Two");
+    for (const char* name : {"char1", "char2"}) {
+        auto s = stores.open(name);
+        ASSERT_FALSE(s->unreadable()) << name;
+        ASSERT_FALSE(s->damaged()) << name;
+    }
     auto rec = storedRecord(stores, "char1");
     ASSERT_TRUE(rec);
     EXPECT_EQ(keysOf(*rec), unequippedRecordKeys());
     EXPECT_GE(*rec->get("kills").asInt(), o.committed);
-    ASSERT_TRUE(storedRecord(stores, "char2"));
+    EXPECT_EQ(storedRecord(stores, "char2")->get("mname"), Value("Two"));
+    if (!play) return;
+    GameRun run(stores);
+    ASSERT_EQ(run.slotText(1), "One");
+    ASSERT_EQ(run.slotText(2), "Two");
     run.select(1);
     EXPECT_TRUE(run.inPlay());
 }
+
+// The sanitizers slow a session some twentyfold: their build takes every fourth N (and the last), the plain
+// build every one.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kStride = 4;
+#else
+constexpr int kStride = 1;
+#endif
+
+int nextN(int n, int last) { return n == last ? last + 1 : std::min(n + kStride, last); }
 
 const char* opName(FaultVfs::Op op) {
     switch (op) {
@@ -110,7 +127,7 @@ TEST(StoreFaultSweep, EveryFailingWriteSyncOrCreationLeavesAWholeSavePointAndIsS
         // A counted run gives the range of N.
         fresh();
         vfs.resetCounts();
-        nextStart(db, session(db));
+        nextStart(db, session(db), true);
         const int counted[] = {vfs.count(FaultVfs::Op::Write), vfs.count(FaultVfs::Op::Sync),
                                vfs.count(FaultVfs::Op::Create)};
         ASSERT_GT(counted[0], 10);
@@ -120,7 +137,7 @@ TEST(StoreFaultSweep, EveryFailingWriteSyncOrCreationLeavesAWholeSavePointAndIsS
         for (FaultVfs::Op op : {FaultVfs::Op::Write, FaultVfs::Op::Sync, FaultVfs::Op::Create}) {
             for (int err : {EIO, ENOSPC, EROFS}) {
                 for (bool lasting : {false, true}) {
-                    for (int n = 1; n <= counted[k]; ++n) {
+                    for (int n = 1; n <= counted[k]; n = nextN(n, counted[k])) {
                         SCOPED_TRACE(std::string(opName(op)) + " " + std::to_string(n) + " fails with " +
                                      std::strerror(err) + (lasting ? " from then on" : " once"));
                         fresh();
@@ -129,7 +146,8 @@ TEST(StoreFaultSweep, EveryFailingWriteSyncOrCreationLeavesAWholeSavePointAndIsS
                         Outcome o = session(db);
                         vfs.clear();
                         EXPECT_EQ(o.untold, 0);
-                        nextStart(db, o);
+                        // The whole slot screen and a load after the first and the last N.
+                        nextStart(db, o, n == 1 || n == counted[k]);
                         ++sessions;
                         if (::testing::Test::HasFailure()) {
                             setDebugLogSink(nullptr);

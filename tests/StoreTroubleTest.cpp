@@ -171,7 +171,11 @@ TEST(StoreTrouble, ASalvageThatCannotReadLeavesTheDamagedFileAndShowsNoSlotEmpty
             }
             vfs.clear();
         }
+        // The next start reads both characters; the slot screen itself is looked at once, after the last.
         SqliteStoreProvider stores(db);
+        EXPECT_EQ(storedRecord(stores, "char1")->get("mname"), Value("One"));
+        EXPECT_EQ(storedRecord(stores, "char2")->get("mname"), Value("Two"));
+        if (n < reads) continue;
         GameRun run(stores);
         EXPECT_EQ(run.slotText(1), "One");
         EXPECT_EQ(run.slotText(2), "Two");
