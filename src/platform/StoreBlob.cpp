@@ -34,41 +34,65 @@ struct CrcTables {
 };
 constexpr CrcTables kCrc;
 
+// Small writes gather in a buffer of its own that goes to the string a few hundred bytes at a time: a save
+// writes thousands of tags and lengths.
 class Writer {
 public:
     explicit Writer(std::string& out) : out_(out) {}
+    // Everything written reaches the string.
+    void finish() { drain(); }
 
     void record(const Record& r, int depth) {
         if (depth > kMaxDepth) throw std::runtime_error("store data nested too deeply (or cyclic)");
         count(r.entries().size());
         for (const auto& [k, v] : r.entries()) {
             count(k.size());
-            out_.append(k);
+            bytes(k.data(), k.size());
             value(v, depth);
         }
     }
 
 private:
-    void count(std::size_t n) {
-        if (n > 0xFFFFFFFFu) throw std::runtime_error("store data too large");
-        auto v = static_cast<uint32_t>(n);
+    static constexpr std::size_t kBuffer = 512;
+    void drain() {
+        out_.append(buf_, n_);
+        n_ = 0;
+    }
+    // Room for up to 9 bytes at once.
+    char* room(std::size_t n) {
+        if (n_ + n > kBuffer) drain();
+        char* p = buf_ + n_;
+        n_ += n;
+        return p;
+    }
+    void bytes(const char* p, std::size_t n) {
+        if (n <= 64) {
+            if (n) std::memcpy(room(n), p, n);
+            return;
+        }
+        drain();
+        out_.append(p, n);
+    }
+    void count(std::size_t size) {
+        if (size > 0xFFFFFFFFu) throw std::runtime_error("store data too large");
+        auto v = static_cast<uint32_t>(size);
+        if (n_ + 5 > kBuffer) drain();
         while (v >= 0x80) {
-            out_.push_back(static_cast<char>((v & 0x7F) | 0x80));
+            buf_[n_++] = static_cast<char>((v & 0x7F) | 0x80);
             v >>= 7;
         }
-        out_.push_back(static_cast<char>(v));
+        buf_[n_++] = static_cast<char>(v);
     }
-    void le(uint64_t v, int bytes) {
-        char b[8];
-        for (int i = 0; i < bytes; ++i) b[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-        out_.append(b, static_cast<std::size_t>(bytes));
+    void le(uint64_t v, int n) {
+        char* p = room(static_cast<std::size_t>(n));
+        for (int i = 0; i < n; ++i) p[i] = static_cast<char>((v >> (8 * i)) & 0xFF);
     }
     void real(double d) {
         uint64_t bits;
         std::memcpy(&bits, &d, sizeof bits);
         le(bits, 8);
     }
-    void tag(Tag t) { out_.push_back(static_cast<char>(t)); }
+    void tag(Tag t) { *room(1) = static_cast<char>(t); }
 
     void value(const Value& v, int depth) {
         const auto& s = v.storage();
@@ -81,7 +105,7 @@ private:
         } else if (auto t = std::get_if<std::string>(&s)) {
             tag(Text);
             count(t->size());
-            out_.append(*t);
+            bytes(t->data(), t->size());
         } else if (auto b = std::get_if<bool>(&s)) {
             tag(*b ? True : False);
         } else if (auto dt = std::get_if<Date>(&s)) {
@@ -101,6 +125,8 @@ private:
     }
 
     std::string& out_;
+    char buf_[kBuffer];
+    std::size_t n_ = 0;
 };
 
 class Reader {
@@ -259,7 +285,9 @@ void encodeUnsealedStoreBlob(const Record& r, std::string& out) {
     out.clear();
     out.append(kMagic, sizeof kMagic);
     out.push_back(static_cast<char>(kFormat));
-    Writer(out).record(r, 0);
+    Writer w(out);
+    w.record(r, 0);
+    w.finish();
     if (out.size() + 4 > kMaxBlob) throw std::runtime_error("store data larger than 8 MiB");
 }
 
