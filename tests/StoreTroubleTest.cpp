@@ -9,11 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
 
 #include "SaveFileFixture.h"
+#include "platform/DebugLog.h"
 
 using namespace tv;
 using namespace tv::testing;
@@ -292,4 +294,49 @@ TEST_F(PlayingOnFaultyDisk, ADiskMountedReadOnlyIsReadOnlyNotFailing) {
     vfs->clear();
     EXPECT_TRUE(frame(0));
     EXPECT_EQ(storedRecord(*stores, "char1")->get("kills"), Value(run->game.player->kills));
+}
+
+TEST(StoreTrouble, ASalvageThatGivesUpSaysSo) {
+    // The index cannot be read, so nothing tells how far the table goes, and its last page is gone.
+    TempFolder dir;
+    const std::string db = dir.file("saves.db");
+    {
+        SqliteStoreProvider stores(db);
+        for (int n = 1; n <= 10; ++n) {
+            auto s = stores.open("char" + std::to_string(n));
+            s->data().set("bulk", std::string(1500, 'x'));
+            s->flush();
+        }
+    }
+    int indexPage = 0;
+    {
+        sqlite3* h = nullptr;
+        sqlite3_open(db.c_str(), &h);
+        sqlite3_stmt* s = nullptr;
+        sqlite3_prepare_v2(h, "SELECT rootpage FROM sqlite_master WHERE name = 'sqlite_autoindex_stores_1'", -1, &s,
+                           nullptr);
+        if (sqlite3_step(s) == SQLITE_ROW) indexPage = sqlite3_column_int(s, 0);
+        sqlite3_finalize(s);
+        sqlite3_close(h);
+    }
+    ASSERT_GT(indexPage, 1);
+    std::string bytes = bytesOf(db);
+    std::fill_n(bytes.begin() + (indexPage - 1) * 4096, 4096, '\0');
+    bytes.resize(bytes.size() - 4096);
+    std::ofstream(db, std::ios::binary | std::ios::trunc) << bytes;
+    MemoryStoreProvider shown;  // the slot screen of the run, told what the salvage found
+    {
+        std::vector<std::string> log;
+        setDebugLogSink([&log](const std::string& l) { log.push_back(l); });
+        SqliteStoreProvider stores(db);
+        setDebugLogSink(nullptr);
+        ASSERT_TRUE(stores.status().salvageCut);
+        EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+            return l.find("salvage stopped after 100000 unreadable rows") != std::string::npos;
+        }));
+        shown.state = stores.status();
+    }
+    GameRun run(shown);
+    EXPECT_NE(slotNotice(run).find("The recovery stopped after 100,000 unreadable rows"), std::string::npos)
+        << slotNotice(run);
 }
