@@ -233,6 +233,7 @@ const std::vector<Screen>& screens() {
         {"statistics", [](Game& r) {
              r.play();
              r.game.Stats();
+             r.p.release("mainScreen/overlay/StatsPanelAsset/rb");  // the page with the longest title
          }},
         {"settings", [](Game& r) {
              r.play();
@@ -327,6 +328,7 @@ TEST_P(Layout, EveryScreenIsLaidOutWhole) {
         SCOPED_TRACE(s.name);
         Game r;
         s.open(r);
+        r.p.frames(1, r.p.clk.ms + 50);  // one tick: what the state machine shows of what was opened
         r.settle();
         canvas.draw(r, s.name);
     }
