@@ -133,11 +133,12 @@ public:
             if (platform_.exitRequested()) break;
             ++frame_;
             followFocus();
-            // The game steps every frame; the window is drawn only when what it shows has changed.
+            // The game steps every frame; the window is drawn only when what it shows has changed. What
+            // is drawn is the very list the fingerprint was made of.
             const bool shot = !opt_.screenshot.empty() && frame_ == opt_.screenshotFrame;
             const uint64_t shown = renderer_.signature(stage_);
             if (redraw_ || shot || shown != drawn_) {
-                renderer_.draw(stage_);
+                renderer_.drawPainted();
                 if (shot && !saveScreenshot(sdl_, opt_.screenshot)) {
                     tv::debugLog("screenshot: cannot write " + opt_.screenshot + ": " + SDL_GetError());
                     failed_ = true;
