@@ -160,8 +160,10 @@ private:
         Uint64 lastDraw = 0;
         auto between = [&] {
             SDL_Event e;
-            while (SDL_PollEvent(&e))
+            while (SDL_PollEvent(&e)) {
                 if (e.type == SDL_QUIT) platform_.exit();
+                renderer_.onRenderEvent(e);
+            }
             Uint64 now = SDL_GetPerformanceCounter();
             if (lastDraw == 0 || (now - lastDraw) * 30 >= SDL_GetPerformanceFrequency()) {
                 renderer_.draw(stage_);
@@ -223,7 +225,10 @@ private:
                     redraw_ = true;
                 break;
             case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET: redraw_ = true; break;
+            case SDL_RENDER_DEVICE_RESET:
+                renderer_.onRenderEvent(e);
+                redraw_ = true;
+                break;
             default: break;
         }
     }

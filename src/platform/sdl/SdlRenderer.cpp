@@ -87,6 +87,11 @@ SdlRenderer::~SdlRenderer() {
     if (ttfInit_) TTF_Quit();
 }
 
+void SdlRenderer::onRenderEvent(const SDL_Event& e) {
+    // A device reset destroys every texture; a targets reset only those drawn into, and none of ours is one.
+    if (e.type == SDL_RENDER_DEVICE_RESET) dropTextures();
+}
+
 void SdlRenderer::dropTextures() {
     for (auto& e : lru_)
         if (e.tex) SDL_DestroyTexture(e.tex);

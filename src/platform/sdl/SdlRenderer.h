@@ -68,6 +68,9 @@ public:
     // paintPicture() and drawPainted() in one. Does not present.
     void drawPicture(const DisplayObject& screen);
 
+    // The render device was reset: the textures it destroyed are dropped and made again when next drawn.
+    void onRenderEvent(const SDL_Event& e);
+
 private:
     struct Xform {
         double x = 0, y = 0, sx = 1, sy = 1, alpha = 1;
