@@ -239,7 +239,8 @@ uint64_t SdlRenderer::signature(Stage& stage) {
     for (const Paint& p : painted_) {
         h.put(int64_t{static_cast<int>(p.kind)});
         h.put(p.rect);
-        h.put(int64_t{p.colour} << 32 | p.low);
+        h.put(int64_t{p.colour});
+        h.put(int64_t{p.low});
         h.put(p.alpha);
         switch (p.kind) {
             case Paint::Kind::Fill:
@@ -257,8 +258,7 @@ uint64_t SdlRenderer::signature(Stage& stage) {
             case Paint::Kind::Field:
             case Paint::Kind::Count:
                 h.put(p.text);
-                h.put(int64_t{p.fontPx} << 40 ^ int64_t{p.wrap} << 8 ^ p.align);
-                for (int v : {p.cut.x, p.cut.y, p.cut.w, p.cut.h}) h.put(int64_t{v});
+                for (int v : {p.fontPx, p.wrap, p.align, p.cut.x, p.cut.y, p.cut.w, p.cut.h}) h.put(int64_t{v});
                 break;
             case Paint::Kind::Gradient: break;
         }

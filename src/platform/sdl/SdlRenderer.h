@@ -2,7 +2,8 @@
 // Draws the display tree with SDL2's renderer onto the logical 800 x 600 stage. The renderer's logical size
 // keeps the stage's aspect (letterboxed) and maps the window to stage units; shapes are drawn as
 // anti-aliased triangles and text is rendered at the window's real pixel size, so both stay crisp at any
-// window size. Rendered texts are kept in a bounded cache.
+// window size. Rendered texts are kept in a bounded cache. Each frame walks the tree once into the list of
+// what it paints (Paint.h): the frame's fingerprint is made of that list, and the window is drawn from it.
 //
 // Pictures come from the pinned icon set: each icon is rasterised by SDL2_image's SVG loader at the window
 // pixel size its place needs, white, into a texture made once and kept (tinted when drawn), so a frame
