@@ -226,19 +226,19 @@ TEST(WindowClose, BeforePlayTheAppEndsItself) {
 TEST_F(Steer, PanelsOfTheActionAndMoreButtons) {
     DisplayObject& more = ov("otherPanel");
     ASSERT_TRUE(press("actionPanel/moreb"));
-    EXPECT_EQ(more.x, 390);
+    EXPECT_EQ(more.x, 559);
     press("actionPanel/moreb");
-    EXPECT_EQ(more.x, 390);  // shown once, not pushed further
+    EXPECT_EQ(more.x, 559);  // shown once, not pushed further
     ASSERT_TRUE(press("otherPanel/cancelb"));
-    EXPECT_EQ(more.x, 1390);
+    EXPECT_EQ(more.x, 1559);
     press("otherPanel/cancelb");
-    EXPECT_EQ(more.x, 1390);
+    EXPECT_EQ(more.x, 1559);
 
     // Statistics from the More panel; opening it closes the More panel.
     press("actionPanel/moreb");
     ASSERT_TRUE(press("otherPanel/statsb"));
     EXPECT_EQ(game.statPanel->x, 390);
-    EXPECT_EQ(more.x, 1390);
+    EXPECT_EQ(more.x, 1559);
     ASSERT_TRUE(p.release("mainScreen/overlay/StatsPanelAsset/cancelb"));
     EXPECT_EQ(game.statPanel->x, 1390);
 
@@ -262,9 +262,9 @@ TEST_F(Steer, PanelsOfTheActionAndMoreButtons) {
     st().Market();
     press("actionPanel/moreb");
     press("actionPanel/talentsb");
-    EXPECT_EQ(more.x, 1390);
+    EXPECT_EQ(more.x, 1559);
     EXPECT_EQ(game.talentPanel->x, 1390);
-    more.x = 390;
+    more.x = 559;
     press("otherPanel/statsb");
     EXPECT_EQ(game.statPanel->x, 1390);
 }

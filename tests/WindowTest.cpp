@@ -458,10 +458,12 @@ TEST(Window, ADuelByPointerKeysAndClipboard) {
         return std::pair<double, double>{sx, sy};
     };
     const auto more = centre("OverlayAsset", 0, 0, "actionPanel/moreb");
-    const auto duel = centre("OtherPanelAsset", 390, 120, "duelb");
-    const auto exitb = centre("OtherPanelAsset", 390, 120, "exitb");
+    // The More panel waits 1000 units to the right of where it shows.
+    const auto duel = centre("OverlayAsset", -1000, 0, "otherPanel/duelb");
+    const auto exitb = centre("OverlayAsset", -1000, 0, "otherPanel/exitb");
     const auto own = centre("DuelPanelAsset", 220, 155, "dtb");
     const auto confirm = centre("DuelPanelAsset", 220, 155, "conb");
+    const auto fight = centre("DuelConfirmAsset", 220, 155, "conb");
     const auto begin = centre("TitleScreenAsset", 0, 0, "beginb");
     const auto slot1 = centre("LoadScreenAsset", 0, 0, "c1s");
     const auto name = centre("CharacterScreenAsset", 0, 0, "nametb");
@@ -517,7 +519,7 @@ TEST(Window, ADuelByPointerKeysAndClipboard) {
     EXPECT_EQ(run("xclip -selection clipboard -t UTF8_STRING -i " + (tmp.path / "rival.txt").string()), 0);
     keys("ctrl+v");
     click(confirm);  // the ID
-    click(confirm);  // the fair duel
+    click(fight);    // the fair duel
     std::this_thread::sleep_for(std::chrono::seconds(3));
     click(more);
     click(exitb);  // saves, then ends the game
