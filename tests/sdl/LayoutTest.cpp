@@ -26,6 +26,7 @@
 #include "character/RaidMgr.h"
 #include "character/StateMgr.h"
 #include "platform/Headless.h"
+#include "platform/IconSet.h"
 #include "platform/Store.h"
 #include "platform/sdl/Paint.h"
 #include "platform/sdl/SdlRenderer.h"
@@ -608,6 +609,118 @@ std::vector<std::string> faults(const std::vector<Paint>& list, const DisplayObj
         }
     }
     return out;
+}
+
+// The check itself, on small screens each holding one fault (or none).
+TEST(LayoutCheck, NamesEachKindOfFault) {
+    auto set = std::make_shared<IconSet>();
+    set->loadText(R"({"icons": {"dot": {"body": "<circle cx=\"256\" cy=\"256\" r=\"200\" fill=\"currentColor\"/>"}}})", "test");
+    SoftwareWindow window(800, 600, set);
+    ASSERT_TRUE(window);
+    auto named = [](DisplayPtr o, const char* name) {
+        o->name = name;
+        return o;
+    };
+    auto button = [&](double x, double y, const char* name) {
+        DisplayPtr b = named(box(x, y, 100, 30, 0x334455), name);
+        b->look.label = "Go";
+        b->on(PointerType::Release, [](const PointerEvent&) {});
+        return b;
+    };
+    auto field = [&](double x, double y, const std::string& text, double size, bool multiline = false) {
+        DisplayPtr t = named(std::make_shared<DisplayObject>(), "tb");
+        t->isText = true;
+        t->text = text;
+        t->textSize = size;
+        t->multiline = multiline;
+        t->x = x;
+        t->y = y;
+        t->look.w = 120;
+        t->look.h = 22;
+        return t;
+    };
+    struct Case {
+        const char* what;
+        std::function<void(DisplayObject& screen, DisplayObject& scene)> build;
+        const char* fault;  // none: the screen is sound
+    };
+    const Case cases[] = {
+        {"a button and a text apart", [&](DisplayObject& s, DisplayObject&) {
+             s.addChild(button(100, 100, "ok"));
+             s.addChild(field(100, 140, "Fine", 14));
+         }, nullptr},
+        {"a panel over part of a button", [&](DisplayObject& s, DisplayObject&) {
+             s.addChild(button(100, 100, "ok"));
+             s.addChild(named(box(150, 90, 200, 100, 0x202020), "panel"));
+         }, "screen/ok (fill) is covered by screen/panel (fill)"},
+        {"a text over a picture", [&](DisplayObject& s, DisplayObject&) {
+             DisplayPtr pic = named(box(100, 100, 40, 40, 0x202020), "pic");
+             pic->look.icon = "dot";
+             s.addChild(pic);
+             s.addChild(field(110, 110, "Over", 14));
+         }, "screen/pic (picture dot) is covered by screen/tb (text \"Over\")"},
+        {"a see-through panel over the scene's picture", [&](DisplayObject& s, DisplayObject& scene) {
+             DisplayPtr pic = box(300, 300, 80, 80, 0x000000);
+             pic->look.fillAlpha = 0;
+             pic->look.icon = "dot";
+             scene.addChild(pic);
+             DisplayPtr panel = named(box(320, 320, 200, 200, 0x202020), "panel");
+             panel->look.fillAlpha = 0.9;
+             s.addChild(panel);
+         }, "screen/scene (picture dot) shows through screen/panel (fill)"},
+        {"a cover the game means, over part of a button only", [&](DisplayObject& s, DisplayObject&) {
+             DisplayPtr tabs = named(box(560, 36, 236, 300, 0x203040), "actionPanel");
+             tabs->addChild(button(6, 10, "runawayb"));
+             s.addChild(tabs);
+             s.addChild(named(box(560, 30, 236, 25, 0x202020), "otherPanel"));
+         }, "is covered in part by screen/otherPanel (fill), which the More panel takes the tab panels' place"},
+        {"a cover the game means, see-through", [&](DisplayObject& s, DisplayObject&) {
+             DisplayPtr tabs = named(box(560, 36, 236, 300, 0x203040), "actionPanel");
+             tabs->addChild(button(6, 10, "runawayb"));
+             s.addChild(tabs);
+             DisplayPtr more = named(box(559, 35, 238, 302, 0x202020), "otherPanel");
+             more->look.fillAlpha = 0.8;
+             s.addChild(more);
+         }, "shows through screen/otherPanel (fill), which the More panel takes the tab panels' place"},
+        {"a cover the game means, whole and opaque", [&](DisplayObject& s, DisplayObject&) {
+             DisplayPtr tabs = named(box(560, 36, 236, 300, 0x203040), "actionPanel");
+             tabs->addChild(button(6, 10, "runawayb"));
+             s.addChild(tabs);
+             s.addChild(named(box(559, 35, 238, 302, 0x202020), "otherPanel"));
+         }, nullptr},
+        {"a text wider than its field", [&](DisplayObject& s, DisplayObject&) {
+             s.addChild(field(100, 100, "A text far too long for its field", 14));
+         }, "does not fit its box"},
+        {"a text taller than its field", [&](DisplayObject& s, DisplayObject&) {
+             s.addChild(field(100, 100, "One\nTwo\nThree", 14, true));
+         }, "does not fit its box"},
+        {"a label made smaller to fit beside its picture", [&](DisplayObject& s, DisplayObject&) {
+             DisplayPtr b = button(100, 100, "wide");
+             b->look.label = "Far too long a word";
+             b->look.icon = "dot";
+             b->look.iconBox = {2, 2, 26, 26};
+             b->look.labelBox = {30, 0, 70, 30};
+             s.addChild(b);
+         }, "wide (label \"Far too long a word\") is drawn smaller to fit its place"},
+        {"a tiny text", [&](DisplayObject& s, DisplayObject&) { s.addChild(field(100, 100, "tiny", 8)); },
+         "tb (text \"tiny\") is smaller than a readable size"},
+        {"a button half off the stage", [&](DisplayObject& s, DisplayObject&) { s.addChild(button(750, 100, "edge")); },
+         "edge (fill) lies partly outside the stage"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Stage stage;
+        DisplayPtr screen = named(box(0, 0, 800, 600, 0x101010), "screen"), scene = named(std::make_shared<DisplayObject>(), "scene");
+        screen->addChild(scene);
+        stage.root().addChild(screen);
+        c.build(*screen, *scene);
+        std::string all;
+        for (const std::string& f : faults(window.painter->paint(stage), scene.get(), 1)) all += f + "\n";
+        if (c.fault)
+            EXPECT_NE(all.find(c.fault), std::string::npos) << all;
+        else
+            EXPECT_EQ(all, "");
+    }
 }
 
 struct Layout : ::testing::TestWithParam<int> {};
