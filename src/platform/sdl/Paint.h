@@ -28,7 +28,9 @@ struct Paint {
     };
 
     Kind kind = Kind::Fill;
-    const DisplayObject* from = nullptr;  // whose drawing it is; none: the stage's own colour under everything
+    // Whose drawing it is (none: the stage's own colour under everything); for reading while the tree still
+    // holds it, drawing never does.
+    const DisplayObject* from = nullptr;
     Rect rect;    // where it paints, in stage units (a picture's own units when drawing a picture)
     Rect pixels;  // the same in window pixels, the letterbox's margin included
     uint32_t colour = 0;  // RGB; a text's colour is that of its letters

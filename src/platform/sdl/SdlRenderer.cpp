@@ -619,7 +619,8 @@ void SdlRenderer::drawPainted() {
 }
 
 void SdlRenderer::drawIcon(const Paint& p) {
-    SDL_Texture* tex = iconTexture(p.icon, p.side, p.from ? p.from->symbol : std::string());
+    // Drawing reads nothing of the tree: the list may outlive the objects it names.
+    SDL_Texture* tex = iconTexture(p.icon, p.side, std::string());
     if (!tex) return;
     flush();
     SDL_Color c = rgba(p.colour, p.alpha);
