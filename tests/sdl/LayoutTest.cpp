@@ -490,7 +490,6 @@ bool guarded(const Paint& p) {
 std::string what(const Paint& p) {
     static const char* const kinds[] = {"fill", "gradient", "outline", "picture", "label", "text", "caret", "count"};
     std::string s = p.path() + " (" + kinds[static_cast<int>(p.kind)];
-    if (std::getenv("LAYOUT_DEBUG")) s += " " + std::to_string(p.rect.x) + "," + std::to_string(p.rect.y) + " " + std::to_string(p.rect.w) + "x" + std::to_string(p.rect.h) + " lw " + std::to_string(p.lineWidth);
     if (!p.text.empty()) s += " \"" + p.text + "\"";
     if (!p.icon.empty()) s += " " + p.icon;
     return s + ")";
