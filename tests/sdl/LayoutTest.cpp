@@ -36,6 +36,7 @@
 #include "world/AchMgr.h"
 #include "world/Achievement.h"
 #include "world/MobInfo.h"
+#include "world/QuestInfo.h"
 #include "world/Zone.h"
 #include "world/ZoneMgr.h"
 
@@ -220,6 +221,16 @@ std::vector<Screen> screens() {
              r.st().Quest();
              r.foes();
          }, overlay},
+        {"quest", [](Game& r) {
+             r.play();
+             r.rich();
+             auto q = std::make_shared<QuestInfo>();
+             q->mob = std::make_shared<MobInfo>(MobInfo{r.longestFoe(), "Wolf Pelt", 85});
+             q->max = 15;
+             q->lvl = 85;
+             r.st().quest = q;
+             r.st().UpdateQuest();
+         }},
         {"play-achievement", [](Game& r) {
              r.play();
              Achievement* a = nullptr;
