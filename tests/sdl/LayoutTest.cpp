@@ -1,6 +1,9 @@
-// The layout of every screen and panel a player can open, drawn with the real symbol library and the shipped
-// font at the stage's size and in a larger window. With TOLVAREN_SCREENS=DIR set, each screen is also written
-// there as a PNG, to look at.
+// The layout of every screen and panel a player can open, with the longest texts each can show and each of its
+// tips, painted with the real symbol library and the shipped font at the stage's size and in a larger window.
+// Each screen fails, naming the controls, where a text, picture or control is covered by anything not listed
+// below as meant to cover it (and what is meant to cover must be opaque and cover it whole), where a text does
+// not fit its box at its size, is made smaller to fit or is too small to read, and where a control lies partly
+// off the stage. With TOLVAREN_SCREENS=DIR set, each screen is also written there as a PNG, to look at.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -17,12 +20,12 @@
 #include <vector>
 
 #include "DrawFixture.h"
+#include "character/BossInfo.h"
 #include "character/Char.h"
 #include "character/Duel.h"
 #include "character/Enemy.h"
 #include "character/Item.h"
 #include "character/ItemMgr.h"
-#include "character/BossInfo.h"
 #include "character/RaidMgr.h"
 #include "character/StateMgr.h"
 #include "platform/Headless.h"
@@ -456,6 +459,10 @@ double across(double a, double aw, double b, double bw) { return std::min(a + aw
 bool overlaps(const Rect& a, const Rect& b) {
     return across(a.x, a.w, b.x, b.w) > Slack && across(a.y, a.h, b.y, b.h) > Slack;
 }
+Rect common(const Rect& a, const Rect& b) {
+    const double x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+    return Rect{x, y, std::min(a.x + a.w, b.x + b.w) - x, std::min(a.y + a.h, b.y + b.h) - y};
+}
 bool within(const Rect& in, const Rect& out, double slack = Slack) {
     return in.x >= out.x - slack && in.y >= out.y - slack && in.x + in.w <= out.x + out.w + slack &&
            in.y + in.h <= out.y + out.h + slack;
@@ -534,7 +541,7 @@ const std::vector<Cover>& covers() {
          }},
         {"a stack's count sits on its picture's corner",
          [](const Paint& o, const Paint& u) { return o.kind == Kind::Count && o.from == u.from; }},
-        {"a cooldown's shade darkens its ability's picture from the foot up as long as it has to run",
+        {"a cooldown's shade darkens the share of its ability's picture that is still to run",
          [](const Paint& o, const Paint& u) {
              return o.from && o.from->symbol == "CharCooldownCoverAsset" && o.from->parent() == u.from;
          }, true, true},
@@ -582,8 +589,7 @@ std::vector<std::string> faults(const std::vector<Paint>& list, const DisplayObj
         const bool scene = below(a.from, scenery);
         std::vector<Rect> hidden;  // the opaque fills painted over part of it since
         auto hiddenThere = [&](const Rect& r) {
-            const Rect part{std::max(r.x, at.x), std::max(r.y, at.y), 0, 0};
-            const Rect cut{part.x, part.y, std::min(r.x + r.w, at.x + at.w) - part.x, std::min(r.y + r.h, at.y + at.h) - part.y};
+            const Rect cut = common(r, at);
             for (const Rect& h : hidden)
                 if (within(cut, h)) return true;
             return false;
