@@ -308,10 +308,17 @@ bool Main::namesReadable(const Record& d) {
 }
 
 void Main::keepAside(const std::string& store, const std::string& key, const Value& v) {
-    // Kept where no save reaches it; a second damaged value joins the first.
+    // Kept where no save reaches it; a second damaged value joins the first, and one kept already (the same
+    // damaged names found at every start) is not kept again.
     std::shared_ptr<Store> d = platform.stores().open(store + ".damaged");
     std::string k = key;
-    for (int i = 2; d->data().has(k); ++i) k = key + std::to_string(i);
+    for (int i = 2; const Value* held = d->data().find(k); ++i) {
+        if (*held == v) {
+            d->close();
+            return;
+        }
+        k = key + std::to_string(i);
+    }
     d->data().set(k, deepCopy(v));
     d->flush();
     d->close();

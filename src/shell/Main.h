@@ -271,7 +271,7 @@ private:
     // Whether every value of the names store is of its kind.
     static bool namesReadable(const Record& names);
     // Keeps a copy of a value that cannot be read in the store "<store>.damaged", under `key` (or key2, key3...
-    // when that is taken). Throws when it cannot.
+    // when that is taken), unless the same value is kept there already. Throws when it cannot.
     void keepAside(const std::string& store, const std::string& key, const Value& v);
     // Whether slot n's store holds anything (a record, or something that cannot be read as one), with the
     // character name a readable record holds.
