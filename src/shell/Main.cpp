@@ -559,8 +559,7 @@ void Main::Loadgame() {
         std::shared_ptr<Store>& h = charStores[slot];
         h = platform.stores().open("char" + slotKey());
         stored = h->data().get("char");
-        std::shared_ptr<Record> rec = stored.isRecord() ? stored.record() : nullptr;
-        if (!rec) {
+        if (!stored.isRecord()) {
             loading = false;
             if (stored.isNone() && !h->damaged()) {
                 // The slot has a name but no record: a new game in that slot.
@@ -571,18 +570,39 @@ void Main::Loadgame() {
             }
             return;
         }
+    } catch (...) {
+        debugLog(failure());
+        debugLog("LOAD ERROR");
+        charStores[slot] = nullptr;
+        loading = false;
+        // Only a value that is there and is no record is the record's own fault. A store that could not even
+        // be opened stays as it is, and so does the slot screen.
+        if (stored.isNone()) return;
+        try {
+            unreadableSlot(stored);
+        } catch (...) {
+            debugLog("Slot " + slotKey() + " cannot be read: " + failure());
+        }
+        return;
+    }
+    // A record that was read but does not load stays as it is, and so does the slot screen.
+    if (!LoadRecord(*stored.record())) charStores[slot] = nullptr;
+}
 
+bool Main::LoadRecord(const Record& rec) {
+    loading = true;
+    try {
         makeMainScreen(*this);
         zmgr->InitZones();
-        zmgr->LoadZones(rec->get("zQuests"));
+        zmgr->LoadZones(rec.get("zQuests"));
         amgr->Init();
-        amgr->LoadAchs(rec->get("achs"));
+        amgr->LoadAchs(rec.get("achs"));
         zmgr->CheckAch();
         DisplayObject& cs = *characterScreen;
         auto c = std::make_shared<Char>(cs.at("nametb").text, cs.at("racetb").text, "", cs.at("gendertb").text, *this,
                                         true);
         player = c;
-        c->Load(*rec);
+        c->Load(rec);
         smgr->IntroStop();
         hideScreen(*loadScreen);
         showScreen(*mainScreen);
@@ -591,20 +611,12 @@ void Main::Loadgame() {
         debugLog(failure());
         debugLog("LOAD ERROR");
         abandonStart();
-        charStores[slot] = nullptr;
         loading = false;
-        // Only a value that is there and is no record is the record's own fault. A record that was read, or
-        // a store that could not even be opened, stays as it is, and so does the slot screen.
-        if (stored.isNone() || stored.isRecord()) return;
-        try {
-            unreadableSlot(stored);
-        } catch (...) {
-            debugLog("Slot " + slotKey() + " cannot be read: " + failure());
-        }
-        return;
+        return false;
     }
     loading = false;
     Save();
+    return true;
 }
 
 bool Main::backupReadable(int32_t n) {

@@ -112,6 +112,12 @@ public:
     void Newgame();
     void Playgame();
     void Loadgame();
+    // The load of a slot's save record once it is read: the zones and achievements it holds, the character
+    // made and read from it, play started, and the save that ends a load. A load that fails is logged and
+    // undone (nothing is in play) and gives false. Loadgame and the stored-record fuzz target both run it.
+    bool LoadRecord(const Record& rec);
+    // Undoes a start of play that failed half-way: the main screen empties and no character is in play.
+    void abandonStart();
     // The slots' select, delete and restore actions: `slot` = N, then Select, Delete or Restore.
     void c1f() { onSlot(1, &Main::Select); }
     void c2f() { onSlot(2, &Main::Select); }
@@ -258,8 +264,6 @@ private:
     void unreadableSlot(const Value& damaged);
     // Whether slot n's backup holds a record that can be read.
     bool backupReadable(int32_t n);
-    // Undoes a start of play that failed half-way: the main screen empties and no character is in play.
-    void abandonStart();
     static void showScreen(DisplayObject& s) {
         if (s.x >= 1000) show(s);
     }
