@@ -91,11 +91,13 @@ struct TempFolder {
 };
 
 // Memory stores whose flushes fail, or whose opens fail, for the names the test picks; records the order of
-// every flush that succeeds.
+// every flush that succeeds. Their status and commits are the inner stores' (and their test knobs).
 struct FaultyStores : StoreProvider {
     MemoryStoreProvider inner;
     std::set<std::string> failFlush, failOpen;
     std::vector<std::string> flushes;
+    const StoreStatus& status() const override { return inner.status(); }
+    bool commitNow() override { return inner.commitNow(); }
 
     struct Handle : Store {
         FaultyStores& owner;

@@ -343,23 +343,48 @@ bool Main::slotHolds(int32_t n, std::string& name) {
 
 namespace {
 
-const char* troubleText(StoreStatus::Trouble t) {
+// What the player is told of each trouble of the stores: the line the slot screen and the overlay show while
+// it lasts, what is wrong in a few words, and what the notice of a manual save that it keeps off the disk says.
+struct TroubleTexts {
+    const char* line;
+    const char* reason;
+    const char* title;
+    const char* info;
+};
+
+const TroubleTexts& texts(StoreStatus::Trouble t) {
+    using T = StoreStatus::Trouble;
+    static const TroubleTexts none{"", "", "", ""};
+    static const TroubleTexts locked{
+        "Progress is not being saved: another program is using the save file. Trying again.",
+        "another program is using the save file", "Not Saved Yet",
+        "Another program is using the save file.\nYour character is saved once it lets go."};
+    static const TroubleTexts readOnly{"Progress is not being saved: the save file is read-only. Trying again.",
+                                       "the save file is read-only", "Not Saved Yet",
+                                       "The save file is read-only.\nYour character is saved once it can be written."};
+    static const TroubleTexts full{"Progress is not being saved: the disk is full. Trying again.", "the disk is full",
+                                   "Not Saved Yet", "The disk is full.\nYour character is saved once there is room."};
+    static const TroubleTexts failing{"Progress is not being saved: the save file cannot be written. Trying again.",
+                                      "the save file cannot be written", "Not Saved Yet",
+                                      "The save file cannot be written.\nSaving is tried again with every save."};
+    static const TroubleTexts unavailable{
+        "Progress is not being saved: the save file cannot be opened. Nothing of this run will be kept.",
+        "the save file cannot be opened", "Save Failed",
+        "The save file cannot be opened.\nNothing of this run will be kept."};
     switch (t) {
-        case StoreStatus::Trouble::None: return "";
-        case StoreStatus::Trouble::Locked:
-            return "Progress is not being saved: another program is using the save file. Trying again.";
-        case StoreStatus::Trouble::ReadOnly:
-            return "Progress is not being saved: the save file is read-only. Trying again.";
-        case StoreStatus::Trouble::Full: return "Progress is not being saved: the disk is full. Trying again.";
-        case StoreStatus::Trouble::Failing:
-            return "Progress is not being saved: the save file cannot be written. Trying again.";
-        case StoreStatus::Trouble::Unavailable:
-            return "Progress is not being saved: the save file cannot be opened. Nothing of this run will be kept.";
+        case T::None: return none;
+        case T::Locked: return locked;
+        case T::ReadOnly: return readOnly;
+        case T::Full: return full;
+        case T::Failing: return failing;
+        case T::Unavailable: return unavailable;
     }
-    return "";
+    return none;
 }
 
 }  // namespace
+
+const char* Main::troubleReason(StoreStatus::Trouble t) { return texts(t).reason; }
 
 std::string Main::recoveryText(const StoreStatus& st) {
     if (st.keptAs.empty()) return "";
@@ -386,7 +411,7 @@ std::string Main::recoveryText(const StoreStatus& st) {
 }
 
 void Main::showSaveNotice() {
-    const std::string trouble = troubleText(platform.stores().status().trouble);
+    const std::string trouble = texts(platform.stores().status().trouble).line;
     if (overlay) overlay->at("savetb").text = trouble;
     if (loadScreen && loadScreen->x < 1000) {
         std::string text = trouble;
@@ -694,8 +719,10 @@ std::shared_ptr<Record> Main::BuildRecord() {
 namespace {
 
 // The save notice tells how a manual save went. Its drawn texts say that it went well: they are kept on the
-// notice before a failure first replaces them, and come back with the next manual save that works.
-void tellSaveOutcome(DisplayObject& notice, bool slotSaved, bool backupSaved) {
+// notice before a failure first replaces them, and come back with the next manual save that works. A save
+// that the stores keep for later (not `onDisk`) is not called saved: `trouble` says why.
+void tellSaveOutcome(DisplayObject& notice, bool slotSaved, bool backupSaved, bool onDisk,
+                     StoreStatus::Trouble trouble) {
     DisplayObject& title = notice.at("titletb");
     DisplayObject& info = notice.at("infotb");
     if (!notice.prop<std::string>("savedTitle")) {
@@ -705,6 +732,11 @@ void tellSaveOutcome(DisplayObject& notice, bool slotSaved, bool backupSaved) {
     if (!slotSaved) {
         title.text = "Save Failed";
         info.text = "Your character was not saved.";
+    } else if (!onDisk) {
+        // When the stores name no trouble, the file is failing.
+        const TroubleTexts& t = texts(trouble == StoreStatus::Trouble::None ? StoreStatus::Trouble::Failing : trouble);
+        title.text = t.title;
+        info.text = t.info;
     } else if (!backupSaved) {
         title.text = "Backup Failed";
         info.text = "The backup could not be written.";
@@ -762,26 +794,28 @@ void Main::Save(bool level, bool manual) {
             b->flush();
             b->close();
             backupSaved = true;
-        } catch (const std::exception& e) {
-            debugLog(std::string("Save process Error:") + e.what());
         } catch (...) {
-            debugLog("Save process Error:unknown failure");
+            debugLog("Save process Error:" + failure());
         }
-    }
-    // A manual save shows its notice whether or not it went through: the player who asked for it learns
-    // which part failed.
-    if (manual && rec) {
+        // A save the player asked for goes to the disk now, even inside a frame, so that its notice can say
+        // whether it is there.
+        bool onDisk = false;
+        try {
+            onDisk = platform.stores().commitNow();
+        } catch (...) {
+            debugLog("Save process Error:" + failure());
+        }
+        // The notice shows whether or not the save went through: the player who asked for it learns which
+        // part failed, or why it is not on the disk yet.
         try {
             player->stmgr->SettingsDone();
             player->stmgr->TalentsDone();
             player->stmgr->SaveDone();
-            if (savePanel) tellSaveOutcome(*savePanel, slotSaved, backupSaved);
+            if (savePanel)
+                tellSaveOutcome(*savePanel, slotSaved, backupSaved, onDisk, platform.stores().status().trouble);
             if (savePanel && savePanel->x > 800) savePanel->x -= 1000;
-        } catch (const std::exception& e) {
-            debugLog(e.what());
-            debugLog("GOT THE SAVE ERROR");
         } catch (...) {
-            debugLog("unknown failure");
+            debugLog(failure());
             debugLog("GOT THE SAVE ERROR");
         }
     }

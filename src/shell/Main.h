@@ -88,6 +88,8 @@ public:
     void Save(bool level = false, bool manual = false);
     // Marks the current slot ascended in the names store.
     void SaveAchComplete();
+    // What keeps the saves off the disk, in the player's words ("the disk is full"); empty for no trouble.
+    static const char* troubleReason(StoreStatus::Trouble t);
     // Shares a picture of the achievements screen (its share button): SaveImage, then the device's share.
     void Shout();
     // Writes the JPEG picture of `screen` as "ach.jpg" in our folder under the documents folder, replacing

@@ -64,6 +64,7 @@ void SdlPlatform::openStores(const std::string& path) {
     } catch (const std::exception& e) {
         disk_.reset();
         memory_.state.trouble = StoreStatus::Trouble::Unavailable;
+        memory_.commitResult = false;  // nothing reaches a disk: a save the player asks for is not called saved
         debugLog(std::string("saves: cannot open ") + file + " (" + e.what() + "); this run's saves are not kept");
     }
 }
