@@ -103,4 +103,67 @@ TEST(OneCopy, ASecondCopyOnTheSameSavesEndsWithItsMessageAndAKilledFirstLetsGo) 
     }
 }
 
+TEST(LastCommit, AnExitThatCannotSaveTellsThePlayerWhyBeforeTheWindowCloses) {
+    const std::string server = findProgram("Xvfb");
+    for (const char* tool : {"Xvfb", "xdotool"})
+        ASSERT_FALSE(findProgram(tool).empty()) << tool << " is missing (scripts/setup.sh installs it)";
+    // The Exit button, and closing the window (the request to quit that the desktop sends).
+    for (const bool button : {true, false}) {
+        SCOPED_TRACE(button ? "the Exit button" : "the window closed");
+        TempDir tmp;
+        ASSERT_FALSE(tmp.path.empty());
+        VirtualDisplay xvfb(server, tmp.path / "xvfb.log");
+        ASSERT_FALSE(xvfb.name().empty()) << slurp(tmp.path / "xvfb.log");
+        Desktop desk("DISPLAY=" + xvfb.name());
+        std::vector<std::string> add = quietGame(tmp.path);
+        add.push_back(desk.display);
+        const std::string db = (tmp.path / "saves.db").string();
+        oneCharacter(db, "Keeper");
+
+        const fs::path shot = tmp.path / "title.bmp", out = tmp.path / "out.txt";
+        Copy game;
+        game.pid = spawn({TOLVAREN_EXE, "--db", db, "--leaderboard", "none", "--screenshot", shot.string(),
+                          "--screenshot-frame", "125"},
+                         environment(DisplayVars, add), out);
+        ASSERT_TRUE(waitForFile(shot, 60)) << slurp(out);
+        ASSERT_EQ(desk.run("xdotool search --sync --name '^Tolvaren$' windowfocus --sync >/dev/null"), 0);
+        desk.click(desk.centre("TitleScreenAsset", 0, 0, "beginb"));
+        desk.click(desk.centre("LoadScreenAsset", 0, 0, "c1s"));
+        ASSERT_TRUE(waitForFile(out, 30, "Leaderboard report")) << slurp(out);  // the slot is loaded
+        desk.settle();
+
+        // Another program takes the save file's write lock while the character plays.
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(db.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        if (button) {
+            desk.click(desk.centre("OverlayAsset", 0, 0, "actionPanel/moreb"));
+            desk.click(desk.centre("OtherPanelAsset", 390, 120, "exitb"));
+        } else {
+            ::kill(game.pid, SIGTERM);
+        }
+        const char* told = "Tolvaren could not save your progress: another program is using the save file.";
+        EXPECT_TRUE(waitForFile(out, 30, told)) << slurp(out);
+        // The game, its window with it, waits for the player to read the message box (a third down the window);
+        // Return dismisses it.
+        int status = 0;
+        EXPECT_EQ(::waitpid(game.pid, &status, WNOHANG), 0) << "the game ended before the player was told";
+        EXPECT_EQ(desk.run("sh -c 'for i in $(seq 50); do eval $(xdotool mousemove 512 256 getmouselocation --shell); "
+                           "if xdotool getwindowname $WINDOW | grep -qx \"Tolvaren: progress not saved\"; then "
+                           "exec xdotool windowfocus --sync $WINDOW key Return; fi; sleep 0.2; done; exit 1'"),
+                  0);
+        ASSERT_TRUE(waitFor(game.pid, 30, status)) << slurp(out);
+        game.pid = -1;
+        EXPECT_TRUE(endedWith(status, 1)) << slurp(out);
+        sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+
+        // What was saved before is kept.
+        SqliteStoreProvider saves(db);
+        auto rec = storedRecord(saves, "char1");
+        ASSERT_TRUE(rec);
+        EXPECT_EQ(rec->get("mname"), Value("Keeper"));
+    }
+}
+
 #endif  // TOLVAREN_EXE

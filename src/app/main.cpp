@@ -158,7 +158,16 @@ public:
             if (opt_.quitAfter > 0 && frame_ >= opt_.quitAfter) break;
             pace(start);
         }
-        platform_.endFrame();  // an Exit press saves inside the frame it ends
+        // An Exit press saves inside the frame it ends. This is the run's last commit: one that fails is told
+        // before the window closes, with why.
+        if (!platform_.endFrame()) {
+            const char* why = tv::Main::troubleReason(platform_.stores().status().trouble);
+            tell("Tolvaren: progress not saved",
+                 std::string("Tolvaren could not save your progress: ") + (*why ? why : "the save file cannot be written") +
+                     ".\nWhat was saved before is kept.",
+                 window_);
+            failed_ = true;
+        }
         return failed_ ? 1 : 0;
     }
 
