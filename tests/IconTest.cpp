@@ -157,3 +157,18 @@ TEST_F(TalentIcons, EachTalentOfAClassHasAPictureOfItsOwnOnThePanelAndTheBar) {
         }
     }
 }
+
+// The raid information's key explains the allies' bar: each kind's tile shows the picture its allies show.
+TEST(Icons, TheRaidKeyShowsEachKindOfAllyAsTheAlliesBarDoes) {
+    const struct {
+        const char *key, *ally;
+    } kinds[] = {{"RaidTankKeyAsset", "LastStandAbilityAsset"},
+                 {"RaidDpsKeyAsset", "RogueAttackAsset"},
+                 {"RaidHealKeyAsset", "HealAbilityAsset"}};
+    for (const auto& k : kinds) {
+        const Look key = library().make(k.key)->look, ally = library().make(k.ally)->look;
+        EXPECT_FALSE(key.icon.empty()) << k.key;
+        EXPECT_EQ(key.icon, ally.icon) << k.key;
+        EXPECT_EQ(key.iconColor, ally.iconColor) << k.key;
+    }
+}
