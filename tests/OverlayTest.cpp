@@ -101,8 +101,10 @@ TEST(SoundButton, ItsPictureFollowsTheMuteSwitch) {
     std::string on, off;
     {
         GameRun run(stores);
-        on = *run.p.symbols().iconFor("sound", "on");
-        off = *run.p.symbols().iconFor("sound", "off");
+        const SymbolLibrary& lib = run.p.symbols();
+        ASSERT_TRUE(lib.iconFor("sound", "on") && lib.iconFor("sound", "off"));
+        on = *lib.iconFor("sound", "on");
+        off = *lib.iconFor("sound", "off");
         ASSERT_NE(on, off);
         run.create(1, "Hush");
         ASSERT_TRUE(run.inPlay());

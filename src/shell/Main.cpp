@@ -192,7 +192,7 @@ void Main::Init() {
     st.onKeyDown = [this](const KeyEvent& e) { KeyDown(e); };
     st.onClose = [this] { Exit(); };
     WireOverlay();
-    showMute();  // as the load or a deactivation before play left the switch
+    showMute();  // a loaded record may hold the sound off
 }
 
 void Main::onActivate() {}

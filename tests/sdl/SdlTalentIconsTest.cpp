@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/IconSet.h"
 #include "platform/SymbolLibrary.h"
@@ -39,12 +40,14 @@ TEST(TalentIcons, EveryTalentsPictureStandsOutFromItsTile) {
     ASSERT_FALSE(IconSet::shared()->empty()) << "run scripts/setup.sh";
     SymbolLibrary lib;
     ASSERT_TRUE(lib.loadFolder(assetFolder() + "/symbols"));
-    SDL_Surface* surf = SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_ARGB8888);
-    ASSERT_TRUE(surf);
-    SDL_Renderer* sdl = SDL_CreateSoftwareRenderer(surf);
+    std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)> surface(
+        SDL_CreateRGBSurfaceWithFormat(0, 800, 600, 32, SDL_PIXELFORMAT_ARGB8888), SDL_FreeSurface);
+    ASSERT_TRUE(surface);
+    SDL_Surface* surf = surface.get();
+    std::unique_ptr<SDL_Renderer, void (*)(SDL_Renderer*)> sdl(SDL_CreateSoftwareRenderer(surf), SDL_DestroyRenderer);
     ASSERT_TRUE(sdl) << SDL_GetError();
     {
-        SdlRenderer painter(sdl);
+        SdlRenderer painter(sdl.get());
         for (const char* mclass : {"Rogue", "Warrior", "Mage", "Priest", "Druid", "Paladin", "Hunter", "Warlock",
                                    "Shaman", "Death Knight"}) {
             const ClassTree* tree = ClassTreeOf(mclass);
@@ -65,11 +68,12 @@ TEST(TalentIcons, EveryTalentsPictureStandsOutFromItsTile) {
                     o->x = 10 + 50.0 * static_cast<double>(i);
                     o->y = symbol == row.picture ? 10 : 60;
                     stage.root().addChild(o);
-                    shown.push_back({std::string(mclass) + " talent " + row.name + " (" + symbol + ", " + o->look.icon + ")", o});
+                    const std::string what = std::string(mclass) + " talent " + row.name;
+                    shown.push_back({what + " (" + symbol + ", " + o->look.icon + ")", o});
                 }
             }
             painter.draw(stage);
-            SDL_RenderFlush(sdl);
+            SDL_RenderFlush(sdl.get());
             for (const Shown& s : shown) {
                 const Look& l = s.o->look;
                 ASSERT_FALSE(l.icon.empty()) << s.what;
@@ -93,6 +97,4 @@ TEST(TalentIcons, EveryTalentsPictureStandsOutFromItsTile) {
             }
         }
     }
-    SDL_DestroyRenderer(sdl);
-    SDL_FreeSurface(surf);
 }
