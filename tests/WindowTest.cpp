@@ -176,6 +176,35 @@ TEST(Install, InstalledCopyStartsFromAnyFolderWithItsOwnAssets) {
     ASSERT_EQ(bmp.read(slurp(shot)), "") << said;
     expectTitle(bmp, said);
 }
+
+TEST(Install, WithoutTheIconSetConfiguringAndInstallingSayThePicturesAreMissing) {
+    TempDir tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    // A copy of the source tree as git holds it, without the fetched set; the built game stands in for its
+    // build, which installing needs but configuring does not make.
+    const fs::path source = fs::path(TOLVAREN_ASSET_DIR).parent_path(), copy = tmp.path / "src", build = tmp.path / "build";
+    for (const char* part : {"CMakeLists.txt", "src", "tests", "fuzz", "bench", "dist", "assets/symbols",
+                             "assets/icons/package.json", "assets/icons/package-lock.json"}) {
+        fs::create_directories((copy / part).parent_path());
+        fs::copy(source / part, copy / part, fs::copy_options::recursive);
+    }
+    int status = 0;
+    std::string said = runToEnd({TOLVAREN_CMAKE, "-S", copy.string(), "-B", build.string(), "-DTOLVAREN_BENCH=OFF"},
+                                environment({}, {}), tmp.path / "configure.txt", status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    auto warns = [](const std::string& out) {
+        return out.find("CMake Warning") != std::string::npos && out.find("pictures will be missing") != std::string::npos &&
+               out.find("scripts/setup.sh") != std::string::npos;
+    };
+    EXPECT_TRUE(warns(said)) << said;
+
+    fs::copy_file(TOLVAREN_EXE, build / "tolvaren");
+    said = runToEnd({TOLVAREN_CMAKE, "--install", build.string(), "--prefix", (tmp.path / "prefix").string()},
+                    environment({}, {}), tmp.path / "install.txt", status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    EXPECT_TRUE(warns(said)) << said;
+    EXPECT_TRUE(fs::is_regular_file(tmp.path / "prefix/share/tolvaren/symbols/shell.json"));
+}
 #endif
 
 TEST(Install, WithoutAssetsSaysWhereItLooked) {

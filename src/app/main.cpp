@@ -142,11 +142,12 @@ public:
             if (platform_.exitRequested()) break;
             ++frame_;
             followFocus();
-            // The game steps every frame; the window is drawn only when what it shows has changed.
+            // The game steps every frame; the window is drawn only when what it shows has changed. What
+            // is drawn is the very list the fingerprint was made of.
             const bool shot = !opt_.screenshot.empty() && frame_ == opt_.screenshotFrame;
             const uint64_t shown = renderer_.signature(stage_);
             if (redraw_ || shot || shown != drawn_) {
-                renderer_.draw(stage_);
+                renderer_.drawPainted();
                 if (shot && !saveScreenshot(sdl_, opt_.screenshot)) {
                     tv::debugLog("screenshot: cannot write " + opt_.screenshot + ": " + SDL_GetError());
                     failed_ = true;
@@ -177,8 +178,10 @@ private:
         Uint64 lastDraw = 0;
         auto between = [&] {
             SDL_Event e;
-            while (SDL_PollEvent(&e))
+            while (SDL_PollEvent(&e)) {
                 if (e.type == SDL_QUIT) platform_.exit();
+                renderer_.onRenderEvent(e);
+            }
             Uint64 now = SDL_GetPerformanceCounter();
             if (lastDraw == 0 || (now - lastDraw) * 30 >= SDL_GetPerformanceFrequency()) {
                 renderer_.draw(stage_);
@@ -240,7 +243,10 @@ private:
                     redraw_ = true;
                 break;
             case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET: redraw_ = true; break;
+            case SDL_RENDER_DEVICE_RESET:
+                renderer_.onRenderEvent(e);
+                redraw_ = true;
+                break;
             default: break;
         }
     }

@@ -192,11 +192,22 @@ void Main::Init() {
     st.onKeyDown = [this](const KeyEvent& e) { KeyDown(e); };
     st.onClose = [this] { Exit(); };
     WireOverlay();
+    showMute();  // a loaded record may hold the sound off
 }
 
 void Main::onActivate() {}
 
-void Main::onDeactivate() { smgr->mute = true; }
+void Main::onDeactivate() {
+    smgr->mute = true;
+    showMute();
+}
+
+void Main::showMute() {
+    DisplayPtr button = overlay ? overlay->find("otherPanel/soundb") : nullptr;
+    if (!button) return;
+    const std::string* icon = platform.symbols().iconFor("sound", smgr->mute ? "off" : "on");
+    if (icon) button->look.icon = *icon;
+}
 
 void Main::KeyDown(const KeyEvent& e) {
     if (e.keyCode == Key::Control) ctrlDown = true;
@@ -1195,7 +1206,10 @@ void Main::SaveGame(const PointerEvent&) {
     Save(false, true);
 }
 
-void Main::SoundToggle(const PointerEvent&) { smgr->mute = !smgr->mute; }
+void Main::SoundToggle(const PointerEvent&) {
+    smgr->mute = !smgr->mute;
+    showMute();
+}
 
 void Main::Armor(const PointerEvent&) {
     if (StateMgr* st = stateOf(player)) st->Armor();

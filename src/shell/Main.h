@@ -286,6 +286,8 @@ private:
     // The save notice on the slot screen and in the overlay: why progress is not being kept, if it is not,
     // and on the slot screen what was recovered from a damaged file.
     void showSaveNotice();
+    // The sound button's picture: the sound on or off, as the mute switch stands.
+    void showMute();
 };
 
 }  // namespace tv
