@@ -137,8 +137,6 @@ int inChild(Body body) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
 }
 
-inline bool says(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
 // File permissions bind the administrator only once it gives up its right to pass over them. Giving that up,
 // rather than becoming another user, keeps the game's own files (a checkout only its owner may read) in reach.
 inline bool dropPermissionOverride() {

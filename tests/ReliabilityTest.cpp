@@ -190,6 +190,8 @@ TEST(Reliability, AWriteLockThroughCatchUpFramesPutsTheSavesOffAndTheNewestLands
 
 namespace {
 
+bool says(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+
 // In the child, on a save file that cannot be written from start-up on: the slot screen says `why`, the
 // slot loads all the same, the game says progress is not being saved, and once `mend` has ended the trouble
 // the next save is written (with cash 4242) and the notice goes. `putOff`: the saves meanwhile wait rather

@@ -21,8 +21,8 @@ public:
     };
     // Locks `file`, made when missing. Where it can be neither made nor opened for writing (a read-only
     // folder or disk), an existing one is locked through a read-only handle; failing that, `orElse` when
-    // given (opened read-only, never made). A handle on `orElse` stays open as long as the lock, so that a
-    // lock on a database file is given up only after the program's own database handles are closed.
+    // given (opened read-only, never made). A lock on a database file must outlive the program's own handles
+    // on it: closing any handle on a file ends the record locks SQLite holds on it in this process.
     explicit RunLock(const std::string& file, const std::string& orElse = "");
     ~RunLock();
     RunLock(const RunLock&) = delete;
