@@ -138,7 +138,7 @@ TEST(LastCommit, AnExitThatCannotSaveTellsThePlayerWhyBeforeTheWindowCloses) {
         ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
         if (button) {
             desk.click(desk.centre("OverlayAsset", 0, 0, "actionPanel/moreb"));
-            desk.click(desk.centre("OtherPanelAsset", 390, 120, "exitb"));
+            desk.click(desk.centre("OverlayAsset", -1000, 0, "otherPanel/exitb"));  // where the More panel shows
         } else {
             ::kill(game.pid, SIGTERM);
         }

@@ -89,6 +89,8 @@ struct SweepRun : ::testing::Test {
     }
     void action(const std::string& b) {
         tab("actionPanel", "actb");
+        // The More panel lies over the action tab while it is open.
+        if (p().at(Ov + "otherPanel").x < 800) click(Ov + "otherPanel/cancelb");
         click(Ov + "actionPanel/" + b);
     }
     void more(const std::string& b) {
