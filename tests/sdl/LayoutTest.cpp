@@ -178,6 +178,17 @@ struct Game {
         }
         hero().HitText(longest(hero().tmgr->talents, [](const auto& t) { return t->tname.str(); }), 9999999);
     }
+    // In the raid zone, standing idle, the next fight the boss of the longest name.
+    RaidMgr& raid() {
+        enter("Naxxramas (Raid)");
+        st().Idle();
+        RaidMgr& rm = *hero().rmgr;
+        std::size_t at = 1;
+        for (std::size_t i = 1; i < rm.bosses.size(); ++i)
+            if (rm.bosses[i].name.size() > rm.bosses[at].name.size()) at = i;
+        rm.iraid = static_cast<int32_t>(at);
+        return rm;
+    }
     // Every object below `from` that answers the pointer's hover, hovered in turn, each checked as it shows.
     void hoverAll(DisplayObject& from, const std::function<void()>& check) {
         for (const DisplayPtr& k : from.children()) {
@@ -259,14 +270,8 @@ std::vector<Screen> screens() {
              r.troubled();
              r.play();
              r.rich();
-             r.enter("Naxxramas (Raid)");
-             r.st().Idle();
+             RaidMgr& rm = r.raid();
              r.game.Raid();
-             RaidMgr& rm = *r.hero().rmgr;
-             std::size_t at = 1;
-             for (std::size_t i = 1; i < rm.bosses.size(); ++i)
-                 if (rm.bosses[i].name.size() > rm.bosses[at].name.size()) at = i;
-             rm.iraid = static_cast<int32_t>(at);
              rm.RaidConfirm();
              r.p.frames(1, r.p.clk.ms + 50);
          }},
@@ -382,20 +387,12 @@ std::vector<Screen> screens() {
          }},
         {"raid", [](Game& r) {
              r.play();
-             r.enter("Naxxramas (Raid)");
-             r.st().Idle();
-             RaidMgr& rm = *r.hero().rmgr;
-             std::size_t at = 1;
-             for (std::size_t i = 1; i < rm.bosses.size(); ++i)
-                 if (rm.bosses[i].name.size() > rm.bosses[at].name.size()) at = i;
-             rm.iraid = static_cast<int32_t>(at);
-             rm.raidLevel = 10;
+             r.raid().raidLevel = 10;
              r.game.Raid();
          }, [](Game& r) { return r.game.raidPanel.get(); }},
         {"raid-info", [](Game& r) {
              r.play();
-             r.enter("Naxxramas (Raid)");
-             r.st().Idle();
+             r.raid();
              r.game.Raid();
              r.hero().rmgr->RaidInfo();
          }},
@@ -655,6 +652,12 @@ TEST(LayoutCheck, NamesEachKindOfFault) {
         t->look.h = 22;
         return t;
     };
+    // The action tab with one of its buttons, which the More panel is meant to cover.
+    auto tabs = [&] {
+        DisplayPtr t = named(box(560, 36, 236, 300, 0x203040), "actionPanel");
+        t->addChild(button(6, 10, "runawayb"));
+        return t;
+    };
     struct Case {
         const char* what;
         std::function<void(DisplayObject& screen, DisplayObject& scene)> build;
@@ -685,23 +688,17 @@ TEST(LayoutCheck, NamesEachKindOfFault) {
              s.addChild(panel);
          }, "screen/scene (picture dot) shows through screen/panel (fill)"},
         {"a cover the game means, over part of a button only", [&](DisplayObject& s, DisplayObject&) {
-             DisplayPtr tabs = named(box(560, 36, 236, 300, 0x203040), "actionPanel");
-             tabs->addChild(button(6, 10, "runawayb"));
-             s.addChild(tabs);
+             s.addChild(tabs());
              s.addChild(named(box(560, 30, 236, 25, 0x202020), "otherPanel"));
          }, "is covered in part by screen/otherPanel (fill), which the More panel takes the tab panels' place"},
         {"a cover the game means, see-through", [&](DisplayObject& s, DisplayObject&) {
-             DisplayPtr tabs = named(box(560, 36, 236, 300, 0x203040), "actionPanel");
-             tabs->addChild(button(6, 10, "runawayb"));
-             s.addChild(tabs);
+             s.addChild(tabs());
              DisplayPtr more = named(box(559, 35, 238, 302, 0x202020), "otherPanel");
              more->look.fillAlpha = 0.8;
              s.addChild(more);
          }, "shows through screen/otherPanel (fill), which the More panel takes the tab panels' place"},
         {"a cover the game means, whole and opaque", [&](DisplayObject& s, DisplayObject&) {
-             DisplayPtr tabs = named(box(560, 36, 236, 300, 0x203040), "actionPanel");
-             tabs->addChild(button(6, 10, "runawayb"));
-             s.addChild(tabs);
+             s.addChild(tabs());
              s.addChild(named(box(559, 35, 238, 302, 0x202020), "otherPanel"));
          }, nullptr},
         {"a text wider than its field", [&](DisplayObject& s, DisplayObject&) {
