@@ -2,7 +2,8 @@
 // the open mode panel), drawn by the game's renderer into a 1024 x 768 software surface: with the icon set's
 // pictures (their textures made on the first frame and kept) and, for comparison, as labelled boxes alone.
 // SDL's software renderer is far slower than a window's; what matters is that the pictures cost no more
-// than the boxes they replace.
+// than the boxes they replace. The app fingerprints every frame and draws only a changed one: the
+// fingerprint alone is what a frame that shows nothing new costs.
 #include <benchmark/benchmark.h>
 
 #include <SDL.h>
@@ -17,7 +18,7 @@
 
 namespace {
 
-void drawPlay(benchmark::State& state, std::shared_ptr<const tv::IconSet> icons) {
+void drawPlay(benchmark::State& state, std::shared_ptr<const tv::IconSet> icons, bool draw = true) {
     tv::HeadlessPlatform p;
     tv::Main game(p);
     p.finishLoading();
@@ -39,8 +40,12 @@ void drawPlay(benchmark::State& state, std::shared_ptr<const tv::IconSet> icons)
         painter.useLibrary(&p.symbols());
         painter.draw(p.stage());  // the first frame makes the textures
         for (auto _ : state) {
-            painter.draw(p.stage());
-            SDL_RenderPresent(r);
+            if (draw) {
+                painter.draw(p.stage());
+                SDL_RenderPresent(r);
+            } else {
+                benchmark::DoNotOptimize(painter.signature(p.stage()));
+            }
         }
         state.counters["icons"] = static_cast<double>(painter.cachedIcons());
     }
@@ -50,9 +55,11 @@ void drawPlay(benchmark::State& state, std::shared_ptr<const tv::IconSet> icons)
 
 void BM_DrawPlayWithPictures(benchmark::State& state) { drawPlay(state, tv::IconSet::shared()); }
 void BM_DrawPlayAsLabelledBoxes(benchmark::State& state) { drawPlay(state, std::make_shared<tv::IconSet>()); }
+void BM_FingerprintPlay(benchmark::State& state) { drawPlay(state, tv::IconSet::shared(), false); }
 
 BENCHMARK(BM_DrawPlayWithPictures)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DrawPlayAsLabelledBoxes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FingerprintPlay)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

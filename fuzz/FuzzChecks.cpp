@@ -1,7 +1,6 @@
 #include "FuzzChecks.h"
 
 #include <cmath>
-#include <exception>
 
 #include "character/Char.h"
 #include "character/Duel.h"
@@ -11,8 +10,6 @@
 #include "platform/SqliteStore.h"
 #include "platform/SymbolLibrary.h"
 #include "shell/Main.h"
-#include "world/AchMgr.h"
-#include "world/ZoneMgr.h"
 
 namespace tv::fuzz {
 namespace {
@@ -24,20 +21,8 @@ void start(std::unique_ptr<HeadlessPlatform>& p, std::unique_ptr<Main>& game) {
     p->finishLoading();
 }
 
-// What the game drops when a start fails: the character, the main screen's content and the panels on it.
-void dropCharacter(Main& game) {
-    game.player = nullptr;
-    if (game.mainScreen)
-        while (!game.mainScreen->children().empty()) game.mainScreen->removeChild(game.mainScreen->children().back());
-    game.mainScreenbg = game.overlay = nullptr;
-    game.statPanel = game.mailPanel = game.invitePanel = game.raidPanel = game.savePanel = game.destroyPanel =
-        game.armorPanel = nullptr;
-    game.talentPanel = game.market = game.duel = game.setPanel = nullptr;
-}
-
 // The main screen's picture holder and overlay, which a character is made onto.
 void makeMainScreen(HeadlessPlatform& p, Main& game) {
-    dropCharacter(game);
     game.mainScreenbg = p.make("GoldshireAsset");
     game.mainScreen->addChild(game.mainScreenbg);
     game.overlay = p.make("OverlayAsset");
@@ -84,26 +69,16 @@ std::string StoreRecordCheck::operator()(std::string_view bytes) {
     const Record& rec = stored.isRecord() ? *stored.record() : data;
     Main& game = *game_;
     std::string fault;
-    try {
-        game.loading = true;
-        makeMainScreen(*p_, game);
-        game.zmgr->InitZones();
-        game.zmgr->LoadZones(rec.get("zQuests"));
-        game.amgr->Init();
-        game.amgr->LoadAchs(rec.get("achs"));
-        game.zmgr->CheckAch();
-        auto c = std::make_shared<Char>("Aria", "Human", "", "Female", game, true);
-        game.player = c;
-        c->Load(rec);
-        game.loading = false;
-        const int flushes = p_->store.flushCount;
-        game.Save();
-        if (p_->store.flushCount == flushes) fault = "the save after the load wrote nothing";
-    } catch (const std::exception& e) {
-        fault = std::string("the load threw: ") + e.what();
+    p_->log.clear();
+    const int flushes = p_->store.flushCount;
+    if (!game.LoadRecord(rec)) {
+        // A failed load logs what failed, then "LOAD ERROR".
+        const auto& log = p_->log;
+        fault = "the load failed: " + (log.size() >= 2 ? log[log.size() - 2] : std::string("(not logged)"));
+    } else if (p_->store.flushCount == flushes) {
+        fault = "the save after the load wrote nothing";
     }
-    game.loading = false;
-    dropCharacter(game);
+    game.abandonStart();
     p_->requests.urls.clear();
     p_->log.clear();
     return fault;

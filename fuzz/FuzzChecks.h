@@ -17,9 +17,9 @@ class Main;
 namespace tv::fuzz {
 
 // Bytes as a stored record: a blob that decodes re-encodes to the same bytes, and its character record (the
-// slot store's "char", else the record itself) goes through a slot's load, `Load` included, and the save
-// that ends it. Bytes whose last four are not their checksum are sealed first, so that mutations reach the
-// decoder instead of stopping at the checksum.
+// slot store's "char", else the record itself) goes through the game's own load of a slot record
+// (`Main::LoadRecord`: `Load` included, and the save that ends it). Bytes whose last four are not their
+// checksum are sealed first, so that mutations reach the decoder instead of stopping at the checksum.
 class StoreRecordCheck {
 public:
     StoreRecordCheck();

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "platform/Headless.h"
 
@@ -61,6 +62,46 @@ TEST_F(Tree, ChildrenAddRemoveReorder) {
     other->addChild(a);  // moving to another parent leaves the first
     EXPECT_EQ(panel->childIndex(a.get()), -1);
     EXPECT_EQ(a->parent(), other.get());
+}
+
+// A parent dropped while its children live on (an item keeps its picture after the panel that showed it is
+// dropped): each child is left with no parent, and every later move of it works. Under ASan a child still
+// pointing at the freed parent is a report.
+TEST(DroppedParent, LeavesItsChildrenWithoutAParent) {
+    struct Case {
+        const char* what;
+        std::function<void(const DisplayPtr& child, DisplayObject& other)> use;
+    } cases[] = {
+        {"added elsewhere", [](const DisplayPtr& c, DisplayObject& o) { o.addChild(c); }},
+        {"added elsewhere at a place", [](const DisplayPtr& c, DisplayObject& o) { o.addChildAt(c, 0); }},
+        {"removed from it", [](const DisplayPtr& c, DisplayObject& o) { o.removeChild(c); }},
+        {"looked for", [](const DisplayPtr& c, DisplayObject& o) { EXPECT_FALSE(o.contains(c.get())); }},
+        {"placed on the stage", [](const DisplayPtr& c, DisplayObject&) {
+             double sx = 0, sy = 0;
+             c->localToStage(1, 1, sx, sy);
+             EXPECT_EQ(sx, 1 + c->x);
+             EXPECT_TRUE(c->shownOnStage());
+         }},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.what);
+        auto other = std::make_shared<DisplayObject>();
+        auto child = std::make_shared<DisplayObject>(), grandchild = std::make_shared<DisplayObject>();
+        child->addChild(grandchild);
+        {
+            auto panel = std::make_shared<DisplayObject>();
+            panel->addChild(std::make_shared<DisplayObject>());  // one that dies with it
+            panel->addChild(child);
+            panel->x = 50;
+        }
+        EXPECT_EQ(child->parent(), nullptr);
+        EXPECT_EQ(grandchild->parent(), child.get());  // only the dropped object's own children are told
+        k.use(child, *other);
+        EXPECT_TRUE(child->contains(grandchild.get()));
+        other->addChild(child);
+        EXPECT_EQ(child->parent(), other.get());
+        EXPECT_EQ(other->children().size(), 1u);
+    }
 }
 
 TEST_F(Tree, PointerGoesToTopmostHitAndBubblesToListener) {

@@ -347,7 +347,7 @@ void openDuel(GameRun& run) {
     click(run, "mainScreen/overlay/otherPanel/duelb");
     ASSERT_TRUE(run.game.duel);
     EXPECT_EQ(run.game.duel->name, "duelPanel");
-    EXPECT_EQ(run.p.at("mainScreen/overlay/otherPanel").x, 1390);  // the dialog takes the More panel's place
+    EXPECT_EQ(run.p.at("mainScreen/overlay/otherPanel").x, 1559);  // the dialog takes the More panel's place
 }
 
 }  // namespace

@@ -3,6 +3,11 @@
 // load, all through the controls. Several runs one after the other on the same provider are quitting and
 // starting the app again.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -99,11 +104,13 @@ struct TempFolder {
 };
 
 // Memory stores whose flushes fail, or whose opens fail, for the names the test picks; records the order of
-// every flush that succeeds.
+// every flush that succeeds. Their status and commits are the inner stores' (and their test knobs).
 struct FaultyStores : StoreProvider {
     MemoryStoreProvider inner;
     std::set<std::string> failFlush, failOpen;
     std::vector<std::string> flushes;
+    const StoreStatus& status() const override { return inner.status(); }
+    bool commitNow() override { return inner.commitNow(); }
 
     struct Handle : Store {
         FaultyStores& owner;
@@ -123,5 +130,32 @@ struct FaultyStores : StoreProvider {
         return std::make_shared<Handle>(*this, name, inner.open(name));
     }
 };
+
+// Runs `body` in a child process and returns its exit code (0: every step held). A write beyond a file size
+// limit fails there instead of ending the child.
+template <typename Body>
+int inChild(Body body) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        _exit(body());
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
+}
+
+// File permissions bind the administrator only once it gives up its right to pass over them. Giving that up,
+// rather than becoming another user, keeps the game's own files (a checkout only its owner may read) in reach.
+inline bool dropPermissionOverride() {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
+    if (syscall(SYS_capget, &header, data) != 0) return false;
+    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
+        data[CAP_TO_INDEX(cap)].permitted &= ~CAP_TO_MASK(cap);
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
 
 }  // namespace tv::testing

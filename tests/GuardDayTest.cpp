@@ -134,16 +134,16 @@ struct Pinned {
 };
 
 const Pinned pinned[] = {
-    {"Rogue", {0xd854ee19bac3f22cULL, 0x20794c4ba1907a58ULL, 0x0e3e027dc06badcbULL, 34028, 923, 1092, 32}},
-    {"Warrior", {0x1243aa41224d2ae6ULL, 0xe56299bddf2f7c26ULL, 0x323025ac250cfedfULL, 39893, 1315, 937, 33}},
-    {"Mage", {0x5ab1e1082d3914c9ULL, 0xcd0de7cdddfff59dULL, 0x71ca493c5bb3e3d6ULL, 26899, 462, 1105, 31}},
-    {"Priest", {0xbaa484d1d7f8fc77ULL, 0x02133cd0e6579641ULL, 0x582eeff1c1d809bfULL, 33007, 398, 1343, 31}},
-    {"Druid", {0x3ca7efb667586b2aULL, 0xf326a163c8d4d3aeULL, 0xee526bb305a775d7ULL, 34646, 945, 1050, 32}},
-    {"Paladin", {0x70639346393ed800ULL, 0xf614d2ca3e6d30d6ULL, 0xecd38d2abea2dbd3ULL, 32826, 546, 1010, 31}},
-    {"Hunter", {0xf1ffdb70831bed8fULL, 0xa6f29a819b9cdea1ULL, 0x3b3835fdfa3b60d2ULL, 35294, 1321, 1031, 33}},
-    {"Warlock", {0xab6b2e4389f968e0ULL, 0x679b1a82160e4d1aULL, 0xce443ef32cfa90afULL, 33785, 743, 1013, 31}},
-    {"Shaman", {0x0c3197a769fa7fd0ULL, 0x55804ca6c8480263ULL, 0x13b5cdecf3401a10ULL, 35846, 390, 1161, 31}},
-    {"Death Knight", {0xd12e48a27748de84ULL, 0x2f3068bfdd0d665dULL, 0x389cd96e03ea4f60ULL, 32626, 605, 1071, 31}},
+    {"Rogue", {0xd854ee19bac3f22cULL, 0x20794c4ba1907a58ULL, 0xebb6a45e1da3a5abULL, 34028, 923, 1092, 32}},
+    {"Warrior", {0x1243aa41224d2ae6ULL, 0xe56299bddf2f7c26ULL, 0x6f99685dd4be3dfbULL, 39893, 1315, 937, 33}},
+    {"Mage", {0x5ab1e1082d3914c9ULL, 0xcd0de7cdddfff59dULL, 0xe6b7db95b69324f0ULL, 26899, 462, 1105, 31}},
+    {"Priest", {0xbaa484d1d7f8fc77ULL, 0x02133cd0e6579641ULL, 0x4e9c4ce5aae366ffULL, 33007, 398, 1343, 31}},
+    {"Druid", {0x3ca7efb667586b2aULL, 0xf326a163c8d4d3aeULL, 0xb3ad5704eebadb11ULL, 34646, 945, 1050, 32}},
+    {"Paladin", {0x70639346393ed800ULL, 0xf614d2ca3e6d30d6ULL, 0x66eebf2f77ad6e43ULL, 32826, 546, 1010, 31}},
+    {"Hunter", {0xf1ffdb70831bed8fULL, 0xa6f29a819b9cdea1ULL, 0x06f1c1c7bc4ea34cULL, 35294, 1321, 1031, 33}},
+    {"Warlock", {0xab6b2e4389f968e0ULL, 0x679b1a82160e4d1aULL, 0xb5fc1c5794c45d9fULL, 33785, 743, 1013, 31}},
+    {"Shaman", {0x0c3197a769fa7fd0ULL, 0x55804ca6c8480263ULL, 0x3cc8e8b75b75471cULL, 35846, 390, 1161, 31}},
+    {"Death Knight", {0xd12e48a27748de84ULL, 0x2f3068bfdd0d665dULL, 0x8dddc41bd11c7afcULL, 32626, 605, 1071, 31}},
 };
 
 struct GuardDay : ::testing::TestWithParam<int> {};

@@ -1,13 +1,16 @@
 // The pinned icon set and the pictures the symbol library names from it: every name is in the set, every
-// creature the world or the raid can field has its picture, and a set that lacks a name answers nothing.
+// creature the world or the raid can field has its picture, each talent of a class has a picture of its own,
+// and a set that lacks a name answers nothing.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 #include "WorldFixture.h"
 #include "character/RaidMgr.h"
 #include "platform/IconSet.h"
 #include "platform/SymbolLibrary.h"
+#include "talents/TalentTrees.h"
 #include "world/Zone.h"
 #include "world/ZoneMgr.h"
 
@@ -129,4 +132,43 @@ TEST_F(CreatureIcons, EveryCreatureAndRaidBossHasItsOwnPicture) {
     for (const auto& c : game.classes) EXPECT_TRUE(library().iconFor("classes", c)) << "class " << c;
     for (const auto* races : {&game.araces, &game.hraces})
         for (const auto& r : *races) EXPECT_TRUE(library().iconFor("races", r)) << "race " << r;
+}
+
+struct TalentIcons : tvtest::World {};
+
+// Fifteen pictures a class shows side by side on its talent panel, and again on the ability bar: one picture
+// twice makes two talents look alike.
+TEST_F(TalentIcons, EachTalentOfAClassHasAPictureOfItsOwnOnThePanelAndTheBar) {
+    ASSERT_FALSE(pinned().empty()) << "run scripts/setup.sh";
+    for (const auto& mclass : game.classes) {
+        const ClassTree* tree = ClassTreeOf(mclass);
+        ASSERT_TRUE(tree) << mclass;
+        std::map<std::string, std::string> shownBy;  // icon: the talent showing it
+        for (const TalentRow& row : tree->rows) {
+            const std::string what = mclass + " talent " + row.name;
+            ASSERT_TRUE(library().has(row.picture)) << what << ": no symbol " << row.picture;
+            const std::string icon = library().make(row.picture)->look.icon;
+            EXPECT_TRUE(pinned().has(icon)) << what << ": no icon \"" << icon << "\" in the set";
+            auto [at, fresh] = shownBy.emplace(icon, row.name);
+            EXPECT_TRUE(fresh) << what << " shows " << icon << ", as " << at->second << " does";
+            if (row.icon) {
+                EXPECT_EQ(library().make(row.icon)->look.icon, icon) << what << ": its bar icon " << row.icon;
+            }
+        }
+    }
+}
+
+// The raid information's key explains the allies' bar: each kind's tile shows the picture its allies show.
+TEST(Icons, TheRaidKeyShowsEachKindOfAllyAsTheAlliesBarDoes) {
+    const struct {
+        const char *key, *ally;
+    } kinds[] = {{"RaidTankKeyAsset", "LastStandAbilityAsset"},
+                 {"RaidDpsKeyAsset", "RogueAttackAsset"},
+                 {"RaidHealKeyAsset", "HealAbilityAsset"}};
+    for (const auto& k : kinds) {
+        const Look key = library().make(k.key)->look, ally = library().make(k.ally)->look;
+        EXPECT_FALSE(key.icon.empty()) << k.key;
+        EXPECT_EQ(key.icon, ally.icon) << k.key;
+        EXPECT_EQ(key.iconColor, ally.iconColor) << k.key;
+    }
 }

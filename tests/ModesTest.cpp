@@ -170,13 +170,13 @@ TEST_F(Steer, MarketClosesTheOtherPanelsAndTheFight) {
     c.restTime = 120;
     st().mstate = "rest";
     press("actionPanel/moreb");
-    ASSERT_EQ(ov("otherPanel").x, 390);
+    ASSERT_EQ(ov("otherPanel").x, 559);
     Main::show(*game.statPanel);
     game.setPanel = p.make("IconOverlayAsset");
     game.overlay->addChild(game.setPanel);
     DisplayPtr settings = game.setPanel;
     press("actionPanel/marketb");
-    EXPECT_EQ(ov("otherPanel").x, 1390);
+    EXPECT_EQ(ov("otherPanel").x, 1559);
     EXPECT_EQ(game.statPanel->x, 1390);
     EXPECT_EQ(game.setPanel, nullptr);
     EXPECT_EQ(settings->parent(), nullptr);
@@ -186,7 +186,7 @@ TEST_F(Steer, MarketClosesTheOtherPanelsAndTheFight) {
     // The rest keeps its progress for later; at the market no panel opens.
     EXPECT_EQ(c.restTime, 120);
     press("actionPanel/moreb");
-    EXPECT_EQ(ov("otherPanel").x, 1390);
+    EXPECT_EQ(ov("otherPanel").x, 1559);
 }
 
 TEST_F(Steer, MapOpensWithMarkersInIdleModeUnlessRestingDeadOrAtMarket) {

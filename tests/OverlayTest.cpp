@@ -1,11 +1,13 @@
 // The overlay's controls: tabs, the buttons' presses and tips, saving and leaving, the window's close request.
 #include <gtest/gtest.h>
 
+#include "GameFixture.h"
 #include "SteerFixture.h"
 #include "shell/SoundMgr.h"
 
 using namespace tv;
 using tvtest::Steer;
+using tv::testing::GameRun;
 
 TEST_F(Steer, TabsShowOnePanelAndHideItsButton) {
     struct View {
@@ -89,6 +91,42 @@ TEST_F(Steer, SoundButtonFlipsMuteAndItsTipFollows) {
     EXPECT_EQ(tip(), "Toggle Sound On");
     press("otherPanel/soundb");
     EXPECT_FALSE(game.smgr->mute);
+}
+
+// The sound button shows whether the sound is on: from the start of play, through the switch and the app's
+// deactivation, and after a load takes the switch from the record.
+TEST(SoundButton, ItsPictureFollowsTheMuteSwitch) {
+    MemoryStoreProvider stores;
+    auto picture = [](GameRun& r) { return r.p.at("mainScreen/overlay/otherPanel/soundb").look.icon; };
+    std::string on, off;
+    {
+        GameRun run(stores);
+        const SymbolLibrary& lib = run.p.symbols();
+        ASSERT_TRUE(lib.iconFor("sound", "on") && lib.iconFor("sound", "off"));
+        on = *lib.iconFor("sound", "on");
+        off = *lib.iconFor("sound", "off");
+        ASSERT_NE(on, off);
+        run.create(1, "Hush");
+        ASSERT_TRUE(run.inPlay());
+        EXPECT_EQ(picture(run), on);
+        run.p.release("mainScreen/overlay/otherPanel/soundb");
+        EXPECT_TRUE(run.game.smgr->mute);
+        EXPECT_EQ(picture(run), off);
+        run.p.release("mainScreen/overlay/otherPanel/soundb");
+        EXPECT_EQ(picture(run), on);
+        run.p.stage().deactivate();
+        EXPECT_EQ(picture(run), off);
+        run.game.Save(false, true);
+    }
+    for (bool muted : {true, false}) {
+        GameRun run(stores);
+        run.select(1);
+        ASSERT_TRUE(run.inPlay());
+        EXPECT_EQ(run.game.smgr->mute, muted);
+        EXPECT_EQ(picture(run), muted ? off : on) << "loaded with the sound " << (muted ? "off" : "on");
+        run.p.release("mainScreen/overlay/otherPanel/soundb");
+        run.game.Save(false, true);
+    }
 }
 
 TEST_F(Steer, StatsTipByClassFamily) {
@@ -226,19 +264,19 @@ TEST(WindowClose, BeforePlayTheAppEndsItself) {
 TEST_F(Steer, PanelsOfTheActionAndMoreButtons) {
     DisplayObject& more = ov("otherPanel");
     ASSERT_TRUE(press("actionPanel/moreb"));
-    EXPECT_EQ(more.x, 390);
+    EXPECT_EQ(more.x, 559);
     press("actionPanel/moreb");
-    EXPECT_EQ(more.x, 390);  // shown once, not pushed further
+    EXPECT_EQ(more.x, 559);  // shown once, not pushed further
     ASSERT_TRUE(press("otherPanel/cancelb"));
-    EXPECT_EQ(more.x, 1390);
+    EXPECT_EQ(more.x, 1559);
     press("otherPanel/cancelb");
-    EXPECT_EQ(more.x, 1390);
+    EXPECT_EQ(more.x, 1559);
 
     // Statistics from the More panel; opening it closes the More panel.
     press("actionPanel/moreb");
     ASSERT_TRUE(press("otherPanel/statsb"));
     EXPECT_EQ(game.statPanel->x, 390);
-    EXPECT_EQ(more.x, 1390);
+    EXPECT_EQ(more.x, 1559);
     ASSERT_TRUE(p.release("mainScreen/overlay/StatsPanelAsset/cancelb"));
     EXPECT_EQ(game.statPanel->x, 1390);
 
@@ -262,9 +300,9 @@ TEST_F(Steer, PanelsOfTheActionAndMoreButtons) {
     st().Market();
     press("actionPanel/moreb");
     press("actionPanel/talentsb");
-    EXPECT_EQ(more.x, 1390);
+    EXPECT_EQ(more.x, 1559);
     EXPECT_EQ(game.talentPanel->x, 1390);
-    more.x = 390;
+    more.x = 559;
     press("otherPanel/statsb");
     EXPECT_EQ(game.statPanel->x, 1390);
 }

@@ -187,33 +187,7 @@ TEST(Reliability, AWriteLockThroughCatchUpFramesPutsTheSavesOffAndTheNewestLands
 
 namespace {
 
-// Runs `body` in a child process and returns its exit code (0: every step held).
-template <typename Body>
-int inChild(Body body) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        _exit(body());
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 100 + WTERMSIG(status);
-}
-
 bool says(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
-
-// File permissions bind the administrator only once it gives up its right to pass over them. Giving that up,
-// rather than becoming another user, keeps the game's own files (a checkout only its owner may read) in reach.
-bool dropPermissionOverride() {
-    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct data[_LINUX_CAPABILITY_U32S_3]{};
-    if (syscall(SYS_capget, &header, data) != 0) return false;
-    for (int cap : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
-        data[CAP_TO_INDEX(cap)].effective &= ~CAP_TO_MASK(cap);
-        data[CAP_TO_INDEX(cap)].permitted &= ~CAP_TO_MASK(cap);
-    }
-    return syscall(SYS_capset, &header, data) == 0;
-}
 
 // In the child, on a save file that cannot be written from start-up on: the slot screen says `why`, the
 // slot loads all the same, the game says progress is not being saved, and once `mend` has ended the trouble

@@ -307,6 +307,50 @@ TEST_F(InPlay, FailuresAreLoggedClearTheFlagAndLoseNothingElse) {
     }
 }
 
+TEST_F(InPlay, AManualSaveTheStoresKeepForLaterIsNotCalledSavedAndTheNoticeSaysWhy) {
+    using T = StoreStatus::Trouble;
+    struct Case {
+        const char* what;
+        T trouble;
+        bool committed;
+        const char *title, *info;
+    } cases[] = {
+        {"a lock", T::Locked, false, "Not Saved Yet",
+         "Another program is using the save file.\nYour character is saved once it lets go."},
+        {"a read-only file", T::ReadOnly, false, "Not Saved Yet",
+         "The save file is read-only.\nYour character is saved once it can be written."},
+        {"a full disk", T::Full, false, "Not Saved Yet", "The disk is full.\nYour character is saved once there is room."},
+        {"a failing file", T::Failing, false, "Not Saved Yet",
+         "The save file cannot be written.\nSaving is tried again with every save."},
+        {"no reason given", T::None, false, "Not Saved Yet",
+         "The save file cannot be written.\nSaving is tried again with every save."},
+        {"no save file", T::Unavailable, false, "Save Failed",
+         "The save file cannot be opened.\nNothing of this run will be kept."},
+        // On the disk: the drawn texts, back after the failures.
+        {"committed", T::None, true, "Game Saved", "Your character has been saved."},
+    };
+    Main& g = game();
+    int32_t cash = 0;
+    for (const char* button : {"saveb", "exitb"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(button) + ", " + c.what);
+            stores.inner.state.trouble = c.trouble;
+            stores.inner.commitResult = c.committed;
+            g.player->cash = ++cash;
+            const int exits = run->p.exits;
+            run->p.release(std::string("mainScreen/overlay/otherPanel/") + button);
+            EXPECT_EQ(run->p.exits, exits + (std::string(button) == "exitb"));
+            EXPECT_EQ(g.savePanel->x, 390);
+            EXPECT_EQ(g.savePanel->at("titletb").text, c.title);
+            EXPECT_EQ(g.savePanel->at("infotb").text, c.info);
+            // The slot and its backup are flushed all the same, to wait in the stores for their commit.
+            EXPECT_EQ(storedRecord(stores.inner, "char1")->get("cash"), Value(cash));
+            EXPECT_EQ(storedRecord(stores.inner, "charb1")->get("cash"), Value(cash));
+            g.player->stmgr->SaveDone();
+        }
+    }
+}
+
 TEST_F(InPlay, TheSaveNoticeTellsWhichPartOfAManualSaveFailed) {
     struct Case {
         const char* what;

@@ -537,6 +537,37 @@ TEST(Slots, ASlotWithoutItsNameIsStillTakenWhateverItsRecordHolds) {
     EXPECT_EQ(stores.open("char4.damaged")->data().get("char"), Value("garbage"));
 }
 
+TEST(Slots, EachDamagedValueIsKeptAsideOnceHoweverOftenItIsFound) {
+    // Names of the wrong kind are found again at every start until a save writes the names anew, and an
+    // unreadable record each time its slot is chosen until a new game there is played.
+    MemoryStoreProvider stores;
+    auto spoil = [&](const std::string& store, const std::string& key, const Value& v) {
+        auto h = stores.open(store);
+        h->data().set(key, v);
+        h->flush();
+    };
+    auto kept = [&](const std::string& store) { return stores.open(store + ".damaged")->data().entries().size(); };
+    spoil("names", "ver", Value(int32_t{7}));
+    spoil("names", "name1", Value(int32_t{42}));
+    spoil("char3", "char", Value("garbage"));
+    for (int start = 0; start < 3; ++start) {
+        GameRun run(stores);
+        run.select(3);
+        ASSERT_TRUE(run.showing("characterScreen"));
+    }
+    EXPECT_EQ(kept("names"), 1u);
+    EXPECT_EQ(kept("char3"), 1u);
+    // Another damaged value joins the one kept.
+    spoil("names", "name2", Value(true));
+    spoil("char3", "char", Value(int32_t{7}));
+    for (int start = 0; start < 2; ++start) {
+        GameRun run(stores);
+        run.select(3);
+    }
+    EXPECT_EQ(kept("names"), 2u);
+    EXPECT_EQ(kept("char3"), 2u);
+}
+
 TEST(Slots, IndexDamageIsFoundSalvagedAndTheBackupStillOffered) {
     TempFolder dir;
     const std::string db = dir.file("saves.db");

@@ -5,140 +5,19 @@
 
 #ifdef TOLVAREN_EXE
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
 
+#include "ProcessFixture.h"
 #include "character/Duel.h"
 #include "platform/Headless.h"
 #include "platform/SqliteStore.h"
 #include "platform/Value.h"
 
-extern char** environ;
+using namespace tv::testing;
 
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
-
-std::string findProgram(const std::string& name) {
-    const char* path = std::getenv("PATH");
-    std::stringstream dirs(path ? path : "/usr/bin:/bin");
-    for (std::string d; std::getline(dirs, d, ':');) {
-        fs::path p = fs::path(d.empty() ? "." : d) / name;
-        if (::access(p.c_str(), X_OK) == 0) return p.string();
-    }
-    return "";
-}
-
-// This process's environment without the given variables, plus the given settings.
-std::vector<std::string> environment(const std::vector<std::string>& drop, const std::vector<std::string>& add) {
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) {
-        std::string kv = *e;
-        std::string key = kv.substr(0, kv.find('='));
-        bool dropped = false;
-        for (const auto& d : drop) dropped = dropped || key == d;
-        if (!dropped) env.push_back(kv);
-    }
-    env.insert(env.end(), add.begin(), add.end());
-    return env;
-}
-
-// Starts a program with its output (both streams) going to `out`, in the folder `cwd` when one is given.
-pid_t spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& out,
-            const fs::path& cwd = {}) {
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (fd >= 0) {
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-        }
-        if (!cwd.empty() && ::chdir(cwd.c_str()) != 0) ::_exit(126);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    return pid;
-}
-
-// Waits for the process to end, at most `seconds`; past that it is killed. Returns whether it ended by
-// itself, with its wait status.
-bool waitFor(pid_t pid, double seconds, int& status) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        pid_t r = ::waitpid(pid, &status, WNOHANG);
-        if (r == pid) return true;
-        if (r < 0) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-    return false;
-}
-
-// A virtual X display of our own on the first free display number (the server picks it and tells us).
-class VirtualDisplay {
-public:
-    VirtualDisplay(const std::string& xvfb, const fs::path& log) {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        ::fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-        pid_ = spawn({xvfb, "-displayfd", std::to_string(fds[1]), "-screen", "0", "1024x768x24", "-nolisten", "tcp"},
-                     environment({}, {}), log);
-        ::close(fds[1]);
-        std::string got;
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (pid_ > 0 && got.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-            pollfd p{fds[0], POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char buf[32];
-            ssize_t n = ::read(fds[0], buf, sizeof buf);
-            if (n <= 0) break;
-            got.append(buf, static_cast<std::size_t>(n));
-        }
-        ::close(fds[0]);
-        if (got.find('\n') != std::string::npos) name_ = ":" + got.substr(0, got.find('\n'));
-    }
-    ~VirtualDisplay() {
-        if (pid_ <= 0) return;
-        ::kill(pid_, SIGTERM);
-        int status;
-        waitFor(pid_, 5, status);
-    }
-    const std::string& name() const { return name_; }  // empty when the server did not come up
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
 
 struct Rgb {
     int r, g, b;
@@ -190,54 +69,7 @@ struct Bitmap {
     }
 };
 
-struct TempDir {
-    fs::path path;
-    TempDir() {
-        std::string tmpl = (fs::temp_directory_path() / "tolvaren-window-XXXXXX").string();
-        if (::mkdtemp(tmpl.data())) path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        if (!path.empty()) fs::remove_all(path, ec);
-    }
-};
 
-const std::vector<std::string> DisplayVars = {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER",
-                                              "XAUTHORITY", "XDG_DATA_HOME", "ASAN_OPTIONS", "TOLVAREN_ASSETS"};
-
-// The game's surroundings for a run in `tmp`: its user data folder there, no sound device, and a virtual
-// display, started into `xvfb` when the machine has Xvfb.
-std::vector<std::string> gameSurroundings(const TempDir& tmp, std::unique_ptr<VirtualDisplay>& xvfb) {
-    std::vector<std::string> add = {"SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + tmp.path.string()};
-#ifdef __SANITIZE_ADDRESS__
-    // The sanitizer build of the game still stops at the first bad memory access; only the leak report is
-    // off, because the system's GL and D-Bus libraries leave blocks behind that are none of the game's.
-    add.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1");
-#endif
-    std::string server = findProgram("Xvfb");
-    if (!server.empty()) {
-        xvfb = std::make_unique<VirtualDisplay>(server, tmp.path / "xvfb.log");
-        if (xvfb->name().empty()) std::printf("Xvfb did not start (%s); using the offscreen driver\n", slurp(tmp.path / "xvfb.log").c_str());
-    }
-    if (xvfb && !xvfb->name().empty())
-        add.push_back("DISPLAY=" + xvfb->name());
-    else
-        add.push_back("SDL_VIDEODRIVER=offscreen");
-    return add;
-}
-
-// Runs the game (or a command that runs it) to its end, at most two minutes; gives its output.
-std::string runToEnd(const std::vector<std::string>& args, const std::vector<std::string>& env, const fs::path& out,
-                     int& status, const fs::path& cwd = {}) {
-    pid_t pid = spawn(args, env, out, cwd);
-    status = -1;
-    if (pid <= 0) return "cannot start " + args[0];
-    bool ended = waitFor(pid, 120, status);
-    std::string said = slurp(out);
-    if (!ended) return "the game did not end by itself; its output:\n" + said;
-    if (!WIFEXITED(status)) return "the game was killed by signal " + std::to_string(WTERMSIG(status)) + "; its output:\n" + said;
-    return said;
-}
 
 // A command line that runs `args` with the source tree's assets out of view (an empty folder mounted over
 // them in a mount namespace of its own), or none when this machine gives no such namespace.
@@ -344,6 +176,35 @@ TEST(Install, InstalledCopyStartsFromAnyFolderWithItsOwnAssets) {
     ASSERT_EQ(bmp.read(slurp(shot)), "") << said;
     expectTitle(bmp, said);
 }
+
+TEST(Install, WithoutTheIconSetConfiguringAndInstallingSayThePicturesAreMissing) {
+    TempDir tmp;
+    ASSERT_FALSE(tmp.path.empty());
+    // A copy of the source tree as git holds it, without the fetched set; the built game stands in for its
+    // build, which installing needs but configuring does not make.
+    const fs::path source = fs::path(TOLVAREN_ASSET_DIR).parent_path(), copy = tmp.path / "src", build = tmp.path / "build";
+    for (const char* part : {"CMakeLists.txt", "src", "tests", "fuzz", "bench", "dist", "assets/symbols",
+                             "assets/icons/package.json", "assets/icons/package-lock.json"}) {
+        fs::create_directories((copy / part).parent_path());
+        fs::copy(source / part, copy / part, fs::copy_options::recursive);
+    }
+    int status = 0;
+    std::string said = runToEnd({TOLVAREN_CMAKE, "-S", copy.string(), "-B", build.string(), "-DTOLVAREN_BENCH=OFF"},
+                                environment({}, {}), tmp.path / "configure.txt", status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    auto warns = [](const std::string& out) {
+        return out.find("CMake Warning") != std::string::npos && out.find("pictures will be missing") != std::string::npos &&
+               out.find("scripts/setup.sh") != std::string::npos;
+    };
+    EXPECT_TRUE(warns(said)) << said;
+
+    fs::copy_file(TOLVAREN_EXE, build / "tolvaren");
+    said = runToEnd({TOLVAREN_CMAKE, "--install", build.string(), "--prefix", (tmp.path / "prefix").string()},
+                    environment({}, {}), tmp.path / "install.txt", status);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+    EXPECT_TRUE(warns(said)) << said;
+    EXPECT_TRUE(fs::is_regular_file(tmp.path / "prefix/share/tolvaren/symbols/shell.json"));
+}
 #endif
 
 TEST(Install, WithoutAssetsSaysWhereItLooked) {
@@ -412,31 +273,20 @@ TEST(Window, ADuelByPointerKeysAndClipboard) {
     VirtualDisplay xvfb(server, tmp.path / "xvfb.log");
     ASSERT_FALSE(xvfb.name().empty()) << slurp(tmp.path / "xvfb.log");
     const std::string display = "DISPLAY=" + xvfb.name();
-    std::vector<std::string> add = {"SDL_AUDIODRIVER=dummy", "XDG_DATA_HOME=" + tmp.path.string(), display};
-#ifdef __SANITIZE_ADDRESS__
-    add.push_back("ASAN_OPTIONS=detect_leaks=0:abort_on_error=1");
-#endif
-    // Where the controls are on the stage, from the symbol library itself.
-    tv::HeadlessPlatform lib;
-    auto centre = [&](const std::string& symbol, double x, double y, const std::string& path) {
-        tv::DisplayPtr o = lib.make(symbol);
-        o->x = x;
-        o->y = y;
-        tv::DisplayPtr c = o->find(path);
-        double sx = 0, sy = 0;
-        if (c) c->localToStage(c->look.w / 2, c->look.h / 2, sx, sy);
-        o.reset();
-        return std::pair<double, double>{sx, sy};
-    };
-    const auto more = centre("OverlayAsset", 0, 0, "actionPanel/moreb");
-    const auto duel = centre("OtherPanelAsset", 390, 120, "duelb");
-    const auto exitb = centre("OtherPanelAsset", 390, 120, "exitb");
-    const auto own = centre("DuelPanelAsset", 220, 155, "dtb");
-    const auto confirm = centre("DuelPanelAsset", 220, 155, "conb");
-    const auto begin = centre("TitleScreenAsset", 0, 0, "beginb");
-    const auto slot1 = centre("LoadScreenAsset", 0, 0, "c1s");
-    const auto name = centre("CharacterScreenAsset", 0, 0, "nametb");
-    const auto play = centre("CharacterScreenAsset", 0, 0, "playbutton");
+    std::vector<std::string> add = quietGame(tmp.path);
+    add.push_back(display);
+    Desktop desk(display);
+    const auto more = desk.centre("OverlayAsset", 0, 0, "actionPanel/moreb");
+    // The More panel waits 1000 units to the right of where it shows.
+    const auto duel = desk.centre("OverlayAsset", -1000, 0, "otherPanel/duelb");
+    const auto exitb = desk.centre("OverlayAsset", -1000, 0, "otherPanel/exitb");
+    const auto own = desk.centre("DuelPanelAsset", 220, 155, "dtb");
+    const auto confirm = desk.centre("DuelPanelAsset", 220, 155, "conb");
+    const auto fight = desk.centre("DuelConfirmAsset", 220, 155, "conb");
+    const auto begin = desk.centre("TitleScreenAsset", 0, 0, "beginb");
+    const auto slot1 = desk.centre("LoadScreenAsset", 0, 0, "c1s");
+    const auto name = desk.centre("CharacterScreenAsset", 0, 0, "nametb");
+    const auto play = desk.centre("CharacterScreenAsset", 0, 0, "playbutton");
 
     const fs::path db = tmp.path / "saves.db", shot = tmp.path / "title.bmp", out = tmp.path / "out.txt";
     // The screenshot of a frame after the title shows tells when the game takes the pointer.
@@ -444,40 +294,23 @@ TEST(Window, ADuelByPointerKeysAndClipboard) {
                        "--screenshot-frame", "125"},
                       environment(DisplayVars, add), out);
     ASSERT_GT(pid, 0);
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (!fs::exists(shot) && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(fs::exists(shot)) << slurp(out);
+    ASSERT_TRUE(waitForFile(shot, 60)) << slurp(out);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-
-    // The tools on the game's display; the window fills the 1024 x 768 screen, the stage scaled by 1.28.
-    auto run = [&](const std::string& cmd) { return std::system((display + " timeout 20 " + cmd).c_str()); };
-    auto settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(400)); };
-    auto click = [&](std::pair<double, double> at) {
-        const std::string x = std::to_string(static_cast<int>(at.first * 1.28)),
-                          y = std::to_string(static_cast<int>(at.second * 1.28));
-        EXPECT_EQ(run("xdotool mousemove " + x + " " + y + " sleep 0.1 click 1"), 0);
-        settle();
-    };
-    auto keys = [&](const std::string& k) {
-        EXPECT_EQ(run("xdotool key --clearmodifiers " + k), 0);
-        settle();
-    };
-    ASSERT_EQ(run("xdotool search --sync --name '^Tolvaren$' windowfocus --sync >/dev/null"), 0);
-    click(begin);
-    click(slot1);
-    click(name);
-    keys("BackSpace BackSpace BackSpace BackSpace");
-    EXPECT_EQ(run("xdotool type Wren"), 0);
-    settle();
-    click(play);
+    ASSERT_EQ(desk.run("xdotool search --sync --name '^Tolvaren$' windowfocus --sync >/dev/null"), 0);
+    desk.click(begin);
+    desk.click(slot1);
+    desk.click(name);
+    desk.keys("BackSpace BackSpace BackSpace BackSpace");
+    EXPECT_EQ(desk.run("xdotool type Wren"), 0);
+    desk.settle();
+    desk.click(play);
 
     // The own ID, copied by a click, is on the desktop's clipboard.
-    click(more);
-    click(duel);
-    click(own);
+    desk.click(more);
+    desk.click(duel);
+    desk.click(own);
     const fs::path clip = tmp.path / "clip.txt";
-    EXPECT_EQ(run("xclip -selection clipboard -o > " + clip.string()), 0);
+    EXPECT_EQ(desk.run("xclip -selection clipboard -o > " + clip.string()), 0);
     auto copied = tv::Duel::Parse(slurp(clip));
     ASSERT_TRUE(copied) << slurp(clip);
     EXPECT_EQ(copied->name, "Wren");
@@ -485,13 +318,13 @@ TEST(Window, ADuelByPointerKeysAndClipboard) {
 
     // Another character's ID (one hit point, no damage) put there by another program, pasted and fought.
     std::ofstream(tmp.path / "rival.txt") << tv::Duel::MakeID(1, 0, 1, "Rival\tTab");
-    EXPECT_EQ(run("xclip -selection clipboard -t UTF8_STRING -i " + (tmp.path / "rival.txt").string()), 0);
-    keys("ctrl+v");
-    click(confirm);  // the ID
-    click(confirm);  // the fair duel
+    EXPECT_EQ(desk.run("xclip -selection clipboard -t UTF8_STRING -i " + (tmp.path / "rival.txt").string()), 0);
+    desk.keys("ctrl+v");
+    desk.click(confirm);  // the ID
+    desk.click(fight);    // the fair duel
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    click(more);
-    click(exitb);  // saves, then ends the game
+    desk.click(more);
+    desk.click(exitb);  // saves, then ends the game
     int status = 0;
     const bool ended = waitFor(pid, 60, status);
     std::string said = slurp(out);

@@ -16,6 +16,7 @@
 #include "platform/DebugLog.h"
 #include "platform/Http.h"
 #include "platform/Portal.h"
+#include "platform/RunLock.h"
 #include "platform/SymbolLibrary.h"
 #include "platform/sdl/SdlLifecycle.h"
 #include "platform/sdl/SdlPlatform.h"
@@ -79,6 +80,13 @@ std::vector<std::string> soundSymbols() {
     return s;
 }
 
+// Tells the player of something that ends the run or costs it its progress: on standard error, and in a
+// message box (over `parent` when given) where there is a display to show one.
+void tell(const char* title, const std::string& text, SDL_Window* parent) {
+    std::fprintf(stderr, "%s\n", text.c_str());
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, title, text.c_str(), parent);
+}
+
 bool saveScreenshot(SDL_Renderer* r, const std::string& path) {
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(r, &w, &h) != 0 || w <= 0 || h <= 0) return false;
@@ -100,11 +108,12 @@ bool saveScreenshot(SDL_Renderer* r, const std::string& path) {
 
 class App {
 public:
-    App(SDL_Window* w, SDL_Renderer* r, const Options& o, int argc, char** argv)
-        : sdl_(r), opt_(o), renderer_(r), game_(platform_), stage_(platform_.stage()) {
+    // `saves`: the save database, which this run holds the lock of.
+    App(SDL_Window* w, SDL_Renderer* r, const Options& o, const std::string& saves, int argc, char** argv)
+        : window_(w), sdl_(r), opt_(o), renderer_(r), game_(platform_), stage_(platform_.stage()) {
         platform_.leaderboard = tv::leaderboardBase(argc, argv);
         if (auto portal = tv::portalAddress(argc, argv)) platform_.parameters["pendralux_api_path"] = *portal;
-        platform_.openStores(o.db);
+        platform_.openStores(saves);
         renderer_.useLibrary(&platform_.symbols());
         SDL_RendererInfo info{};
         SDL_GetRendererInfo(r, &info);
@@ -133,11 +142,12 @@ public:
             if (platform_.exitRequested()) break;
             ++frame_;
             followFocus();
-            // The game steps every frame; the window is drawn only when what it shows has changed.
+            // The game steps every frame; the window is drawn only when what it shows has changed. What
+            // is drawn is the very list the fingerprint was made of.
             const bool shot = !opt_.screenshot.empty() && frame_ == opt_.screenshotFrame;
             const uint64_t shown = renderer_.signature(stage_);
             if (redraw_ || shot || shown != drawn_) {
-                renderer_.draw(stage_);
+                renderer_.drawPainted();
                 if (shot && !saveScreenshot(sdl_, opt_.screenshot)) {
                     tv::debugLog("screenshot: cannot write " + opt_.screenshot + ": " + SDL_GetError());
                     failed_ = true;
@@ -149,7 +159,16 @@ public:
             if (opt_.quitAfter > 0 && frame_ >= opt_.quitAfter) break;
             pace(start);
         }
-        platform_.endFrame();  // an Exit press saves inside the frame it ends
+        // An Exit press saves inside the frame it ends. This is the run's last commit: one that fails is told
+        // before the window closes, with why.
+        if (!platform_.endFrame()) {
+            const char* why = tv::Main::troubleReason(platform_.stores().status().trouble);
+            tell("Tolvaren: progress not saved",
+                 std::string("Tolvaren could not save your progress: ") + (*why ? why : "the save file cannot be written") +
+                     ".\nWhat was saved before is kept.",
+                 window_);
+            failed_ = true;
+        }
         return failed_ ? 1 : 0;
     }
 
@@ -159,8 +178,10 @@ private:
         Uint64 lastDraw = 0;
         auto between = [&] {
             SDL_Event e;
-            while (SDL_PollEvent(&e))
+            while (SDL_PollEvent(&e)) {
                 if (e.type == SDL_QUIT) platform_.exit();
+                renderer_.onRenderEvent(e);
+            }
             Uint64 now = SDL_GetPerformanceCounter();
             if (lastDraw == 0 || (now - lastDraw) * 30 >= SDL_GetPerformanceFrequency()) {
                 renderer_.draw(stage_);
@@ -222,7 +243,10 @@ private:
                     redraw_ = true;
                 break;
             case SDL_RENDER_TARGETS_RESET:
-            case SDL_RENDER_DEVICE_RESET: redraw_ = true; break;
+            case SDL_RENDER_DEVICE_RESET:
+                renderer_.onRenderEvent(e);
+                redraw_ = true;
+                break;
             default: break;
         }
     }
@@ -268,6 +292,7 @@ private:
         if (rest >= 1) SDL_Delay(static_cast<Uint32>(rest));
     }
 
+    SDL_Window* window_;
     SDL_Renderer* sdl_;
     Options opt_;
     tv::SdlPlatform platform_;
@@ -359,6 +384,19 @@ int main(int argc, char** argv) {
     }
     SDL_StopTextInput();  // on until an input field takes the focus
 
+    // One copy of the game per save file: a second one (a double click too many) touches neither the saves nor
+    // the debug log of the first. The lock is held until the end of main, after every database handle is closed.
+    const std::string saves = tv::saveFilePath(opt.db);
+    tv::RunLock lock(saves + ".lock", saves);
+    if (lock.state() == tv::RunLock::State::Taken) {
+        tell("Tolvaren is already running",
+             "Tolvaren is already running with these saves (" + saves +
+                 ").\nSwitch to its window, or close it before starting the game again.",
+             nullptr);
+        SDL_Quit();
+        return 1;
+    }
+
     int code = 1;
     SDL_Window* window = SDL_CreateWindow("Tolvaren", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1024, 768,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
@@ -372,7 +410,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "Tolvaren cannot open its window (%s).\n", SDL_GetError());
     } else {
         try {
-            auto app = std::make_unique<App>(window, renderer, opt, argc, argv);
+            auto app = std::make_unique<App>(window, renderer, opt, saves, argc, argv);
+            tv::debugLog("saves: " + lock.note() +
+                         (lock.state() == tv::RunLock::State::Held ? "" : "; a second copy of the game is not kept out"));
             code = app->run();
         } catch (const std::exception& e) {
             std::fprintf(stderr, "Tolvaren stopped: %s\n", e.what());

@@ -7,6 +7,10 @@
 
 namespace tv {
 
+DisplayObject::~DisplayObject() {
+    for (const auto& k : kids_) k->parent_ = nullptr;
+}
+
 void DisplayObject::addChild(const DisplayPtr& c) { addChildAt(c, kids_.size() - (c && c->parent_ == this ? 1 : 0)); }
 
 void DisplayObject::addChildAt(const DisplayPtr& c, std::size_t index) {

@@ -112,7 +112,13 @@ public:
 
     bool doubleClickEnabled = false;
 
-    virtual ~DisplayObject() = default;
+    DisplayObject() = default;
+    // A copy would share the children without being their parent.
+    DisplayObject(const DisplayObject&) = delete;
+    DisplayObject& operator=(const DisplayObject&) = delete;
+    // Children that outlive it (an item keeps its picture after the panel that showed it is dropped) are
+    // left without a parent, never pointing at freed memory.
+    virtual ~DisplayObject();
 
     // Children, bottom first.
     const std::vector<DisplayPtr>& children() const { return kids_; }

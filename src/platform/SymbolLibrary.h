@@ -24,6 +24,7 @@
 //                                                  by a child's text (`otherwise` for a text the table lacks)
 // and, beside "symbols", tables of icons by a text the game writes:
 //   "iconTables": { "creatures": { "Wolf": "wolf-head", ... }, "classes": { ... } }
+// The one picture the game sets itself is the sound button's, from the table "sound" ("on", "off").
 //
 // A symbol is made at most MaxDepth instances deep and may make at most MaxObjects objects, itself
 // included: a file whose symbols would make more (a symbol holding two instances of itself) is refused.

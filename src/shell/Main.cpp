@@ -200,11 +200,22 @@ void Main::Init() {
     st.onKeyDown = [this](const KeyEvent& e) { KeyDown(e); };
     st.onClose = [this] { Exit(); };
     WireOverlay();
+    showMute();  // a loaded record may hold the sound off
 }
 
 void Main::onActivate() {}
 
-void Main::onDeactivate() { smgr->mute = true; }
+void Main::onDeactivate() {
+    smgr->mute = true;
+    showMute();
+}
+
+void Main::showMute() {
+    DisplayPtr button = overlay ? overlay->find("otherPanel/soundb") : nullptr;
+    if (!button) return;
+    const std::string* icon = platform.symbols().iconFor("sound", smgr->mute ? "off" : "on");
+    if (icon) button->look.icon = *icon;
+}
 
 void Main::KeyDown(const KeyEvent& e) {
     if (e.keyCode == Key::Control) ctrlDown = true;
@@ -313,10 +324,17 @@ bool Main::namesReadable(const Record& d) {
 }
 
 void Main::keepAside(const std::string& store, const std::string& key, const Value& v) {
-    // Kept where no save reaches it; a second damaged value joins the first.
+    // Kept where no save reaches it; a second damaged value joins the first, and one kept already (the same
+    // damaged names found at every start) is not kept again.
     std::shared_ptr<Store> d = platform.stores().open(store + ".damaged");
     std::string k = key;
-    for (int i = 2; d->data().has(k); ++i) k = key + std::to_string(i);
+    for (int i = 2; const Value* held = d->data().find(k); ++i) {
+        if (*held == v) {
+            d->close();
+            return;
+        }
+        k = key + std::to_string(i);
+    }
     d->data().set(k, deepCopy(v));
     d->flush();
     d->close();
@@ -354,23 +372,48 @@ bool Main::slotHolds(int32_t n, std::string& name) {
 
 namespace {
 
-const char* troubleText(StoreStatus::Trouble t) {
+// What the player is told of each trouble of the stores: the line the slot screen and the overlay show while
+// it lasts, what is wrong in a few words, and what the notice of a manual save that it keeps off the disk says.
+struct TroubleTexts {
+    const char* line;
+    const char* reason;
+    const char* title;
+    const char* info;
+};
+
+const TroubleTexts& texts(StoreStatus::Trouble t) {
+    using T = StoreStatus::Trouble;
+    static const TroubleTexts none{"", "", "", ""};
+    static const TroubleTexts locked{
+        "Progress is not being saved: another program is using the save file. Trying again.",
+        "another program is using the save file", "Not Saved Yet",
+        "Another program is using the save file.\nYour character is saved once it lets go."};
+    static const TroubleTexts readOnly{"Progress is not being saved: the save file is read-only. Trying again.",
+                                       "the save file is read-only", "Not Saved Yet",
+                                       "The save file is read-only.\nYour character is saved once it can be written."};
+    static const TroubleTexts full{"Progress is not being saved: the disk is full. Trying again.", "the disk is full",
+                                   "Not Saved Yet", "The disk is full.\nYour character is saved once there is room."};
+    static const TroubleTexts failing{"Progress is not being saved: the save file cannot be written. Trying again.",
+                                      "the save file cannot be written", "Not Saved Yet",
+                                      "The save file cannot be written.\nSaving is tried again with every save."};
+    static const TroubleTexts unavailable{
+        "Progress is not being saved: the save file cannot be opened. Nothing of this run will be kept.",
+        "the save file cannot be opened", "Save Failed",
+        "The save file cannot be opened.\nNothing of this run will be kept."};
     switch (t) {
-        case StoreStatus::Trouble::None: return "";
-        case StoreStatus::Trouble::Locked:
-            return "Progress is not being saved: another program is using the save file. Trying again.";
-        case StoreStatus::Trouble::ReadOnly:
-            return "Progress is not being saved: the save file is read-only. Trying again.";
-        case StoreStatus::Trouble::Full: return "Progress is not being saved: the disk is full. Trying again.";
-        case StoreStatus::Trouble::Failing:
-            return "Progress is not being saved: the save file cannot be written. Trying again.";
-        case StoreStatus::Trouble::Unavailable:
-            return "Progress is not being saved: the save file cannot be opened. Nothing of this run will be kept.";
+        case T::None: return none;
+        case T::Locked: return locked;
+        case T::ReadOnly: return readOnly;
+        case T::Full: return full;
+        case T::Failing: return failing;
+        case T::Unavailable: return unavailable;
     }
-    return "";
+    return none;
 }
 
 }  // namespace
+
+const char* Main::troubleReason(StoreStatus::Trouble t) { return texts(t).reason; }
 
 std::string Main::recoveryText(const StoreStatus& st) {
     if (st.keptAs.empty() && !st.unrepaired) return "";
@@ -402,7 +445,7 @@ std::string Main::recoveryText(const StoreStatus& st) {
 }
 
 void Main::showSaveNotice() {
-    const std::string trouble = troubleText(platform.stores().status().trouble);
+    const std::string trouble = texts(platform.stores().status().trouble).line;
     if (overlay) overlay->at("savetb").text = trouble;
     if (loadScreen && loadScreen->x < 1000) {
         std::string text = trouble;
@@ -604,8 +647,7 @@ void Main::Loadgame() {
             return;
         }
         stored = h->data().get("char");
-        std::shared_ptr<Record> rec = stored.isRecord() ? stored.record() : nullptr;
-        if (!rec) {
+        if (!stored.isRecord()) {
             loading = false;
             if (stored.isNone() && !h->damaged()) {
                 // The slot has a name but no record: a new game in that slot.
@@ -616,18 +658,39 @@ void Main::Loadgame() {
             }
             return;
         }
+    } catch (...) {
+        debugLog(failure());
+        debugLog("LOAD ERROR");
+        charStores[slot] = nullptr;
+        loading = false;
+        // Only a value that is there and is no record is the record's own fault. A store that could not even
+        // be opened stays as it is, and so does the slot screen.
+        if (stored.isNone()) return;
+        try {
+            unreadableSlot(stored);
+        } catch (...) {
+            debugLog("Slot " + slotKey() + " cannot be read: " + failure());
+        }
+        return;
+    }
+    // A record that was read but does not load stays as it is, and so does the slot screen.
+    if (!LoadRecord(*stored.record())) charStores[slot] = nullptr;
+}
 
+bool Main::LoadRecord(const Record& rec) {
+    loading = true;
+    try {
         makeMainScreen(*this);
         zmgr->InitZones();
-        zmgr->LoadZones(rec->get("zQuests"));
+        zmgr->LoadZones(rec.get("zQuests"));
         amgr->Init();
-        amgr->LoadAchs(rec->get("achs"));
+        amgr->LoadAchs(rec.get("achs"));
         zmgr->CheckAch();
         DisplayObject& cs = *characterScreen;
         auto c = std::make_shared<Char>(cs.at("nametb").text, cs.at("racetb").text, "", cs.at("gendertb").text, *this,
                                         true);
         player = c;
-        c->Load(*rec);
+        c->Load(rec);
         smgr->IntroStop();
         hideScreen(*loadScreen);
         showScreen(*mainScreen);
@@ -636,20 +699,12 @@ void Main::Loadgame() {
         debugLog(failure());
         debugLog("LOAD ERROR");
         abandonStart();
-        charStores[slot] = nullptr;
         loading = false;
-        // Only a value that is there and is no record is the record's own fault. A record that was read, or
-        // a store that could not even be opened, stays as it is, and so does the slot screen.
-        if (stored.isNone() || stored.isRecord()) return;
-        try {
-            unreadableSlot(stored);
-        } catch (...) {
-            debugLog("Slot " + slotKey() + " cannot be read: " + failure());
-        }
-        return;
+        return false;
     }
     loading = false;
     Save();
+    return true;
 }
 
 bool Main::backupReadable(int32_t n) {
@@ -727,8 +782,10 @@ std::shared_ptr<Record> Main::BuildRecord() {
 namespace {
 
 // The save notice tells how a manual save went. Its drawn texts say that it went well: they are kept on the
-// notice before a failure first replaces them, and come back with the next manual save that works.
-void tellSaveOutcome(DisplayObject& notice, bool slotSaved, bool backupSaved) {
+// notice before a failure first replaces them, and come back with the next manual save that works. A save
+// that the stores keep for later (not `onDisk`) is not called saved: `trouble` says why.
+void tellSaveOutcome(DisplayObject& notice, bool slotSaved, bool backupSaved, bool onDisk,
+                     StoreStatus::Trouble trouble) {
     DisplayObject& title = notice.at("titletb");
     DisplayObject& info = notice.at("infotb");
     if (!notice.prop<std::string>("savedTitle")) {
@@ -738,6 +795,11 @@ void tellSaveOutcome(DisplayObject& notice, bool slotSaved, bool backupSaved) {
     if (!slotSaved) {
         title.text = "Save Failed";
         info.text = "Your character was not saved.";
+    } else if (!onDisk) {
+        // When the stores name no trouble, the file is failing.
+        const TroubleTexts& t = texts(trouble == StoreStatus::Trouble::None ? StoreStatus::Trouble::Failing : trouble);
+        title.text = t.title;
+        info.text = t.info;
     } else if (!backupSaved) {
         title.text = "Backup Failed";
         info.text = "The backup could not be written.";
@@ -795,26 +857,28 @@ void Main::Save(bool level, bool manual) {
             b->flush();
             b->close();
             backupSaved = true;
-        } catch (const std::exception& e) {
-            debugLog(std::string("Save process Error:") + e.what());
         } catch (...) {
-            debugLog("Save process Error:unknown failure");
+            debugLog("Save process Error:" + failure());
         }
-    }
-    // A manual save shows its notice whether or not it went through: the player who asked for it learns
-    // which part failed.
-    if (manual && rec) {
+        // A save the player asked for goes to the disk now, even inside a frame, so that its notice can say
+        // whether it is there.
+        bool onDisk = false;
+        try {
+            onDisk = platform.stores().commitNow();
+        } catch (...) {
+            debugLog("Save process Error:" + failure());
+        }
+        // The notice shows whether or not the save went through: the player who asked for it learns which
+        // part failed, or why it is not on the disk yet.
         try {
             player->stmgr->SettingsDone();
             player->stmgr->TalentsDone();
             player->stmgr->SaveDone();
-            if (savePanel) tellSaveOutcome(*savePanel, slotSaved, backupSaved);
+            if (savePanel)
+                tellSaveOutcome(*savePanel, slotSaved, backupSaved, onDisk, platform.stores().status().trouble);
             if (savePanel && savePanel->x > 800) savePanel->x -= 1000;
-        } catch (const std::exception& e) {
-            debugLog(e.what());
-            debugLog("GOT THE SAVE ERROR");
         } catch (...) {
-            debugLog("unknown failure");
+            debugLog(failure());
             debugLog("GOT THE SAVE ERROR");
         }
     }
@@ -1194,7 +1258,10 @@ void Main::SaveGame(const PointerEvent&) {
     Save(false, true);
 }
 
-void Main::SoundToggle(const PointerEvent&) { smgr->mute = !smgr->mute; }
+void Main::SoundToggle(const PointerEvent&) {
+    smgr->mute = !smgr->mute;
+    showMute();
+}
 
 void Main::Armor(const PointerEvent&) {
     if (StateMgr* st = stateOf(player)) st->Armor();

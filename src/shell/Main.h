@@ -88,6 +88,8 @@ public:
     void Save(bool level = false, bool manual = false);
     // Marks the current slot ascended in the names store.
     void SaveAchComplete();
+    // What keeps the saves off the disk, in the player's words ("the disk is full"); empty for no trouble.
+    static const char* troubleReason(StoreStatus::Trouble t);
     // Shares a picture of the achievements screen (its share button): SaveImage, then the device's share.
     void Shout();
     // Writes the JPEG picture of `screen` as "ach.jpg" in our folder under the documents folder, replacing
@@ -112,6 +114,12 @@ public:
     void Newgame();
     void Playgame();
     void Loadgame();
+    // The load of a slot's save record once it is read: the zones and achievements it holds, the character
+    // made and read from it, play started, and the save that ends a load. A load that fails is logged and
+    // undone (nothing is in play) and gives false. Loadgame and the stored-record fuzz target both run it.
+    bool LoadRecord(const Record& rec);
+    // Undoes a start of play that failed half-way: the main screen empties and no character is in play.
+    void abandonStart();
     // The slots' select, delete and restore actions: `slot` = N, then Select, Delete or Restore.
     void c1f() { onSlot(1, &Main::Select); }
     void c2f() { onSlot(2, &Main::Select); }
@@ -261,8 +269,6 @@ private:
     void unreadableSlot(const Value& damaged);
     // Whether slot n's backup holds a record that can be read.
     bool backupReadable(int32_t n);
-    // Undoes a start of play that failed half-way: the main screen empties and no character is in play.
-    void abandonStart();
     static void showScreen(DisplayObject& s) {
         if (s.x >= 1000) show(s);
     }
@@ -274,7 +280,7 @@ private:
     // Whether every value of the names store is of its kind.
     static bool namesReadable(const Record& names);
     // Keeps a copy of a value that cannot be read in the store "<store>.damaged", under `key` (or key2, key3...
-    // when that is taken). Throws when it cannot.
+    // when that is taken), unless the same value is kept there already. Throws when it cannot.
     void keepAside(const std::string& store, const std::string& key, const Value& v);
     // Whether slot n's store holds anything (a record, or something that cannot be read as one), with the
     // character name a readable record holds. A store that cannot be read at all marks the slot unread.
@@ -286,6 +292,8 @@ private:
     // The save notice on the slot screen and in the overlay: why progress is not being kept, if it is not,
     // and on the slot screen what was recovered from a damaged file.
     void showSaveNotice();
+    // The sound button's picture: the sound on or off, as the mute switch stands.
+    void showMute();
 };
 
 }  // namespace tv

@@ -23,7 +23,7 @@ public:
     // The key of the final meta, awarded when every other point is earned.
     static constexpr const char* FinalKey = "Complete all other achievements";
     // Where the popup stands on the overlay.
-    static constexpr double PopupX = 250, PopupY = 392;
+    static constexpr double PopupX = 10, PopupY = 392;
     // Where the progress bar stands on the achievements screen.
     static constexpr double BarX = 560, BarY = 22;
 

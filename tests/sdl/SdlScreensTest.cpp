@@ -74,12 +74,6 @@ struct Screens : ::testing::Test {
         std::memcpy(&v, static_cast<const uint8_t*>(surf->pixels) + y * surf->pitch + x * 4, 4);
         return v & 0xFFFFFF;
     }
-    static uint32_t blend(uint32_t over, uint32_t under, double a) {
-        uint32_t out = 0;
-        for (int s : {0, 8, 16})
-            out |= static_cast<uint32_t>(std::lround(((over >> s) & 0xFF) * a + ((under >> s) & 0xFF) * (1 - a))) << s;
-        return out;
-    }
     static bool near(uint32_t a, uint32_t b, int tol) {
         for (int s : {0, 8, 16})
             if (std::abs(static_cast<int>((a >> s) & 0xFF) - static_cast<int>((b >> s) & 0xFF)) > tol) return false;
@@ -256,9 +250,7 @@ void Screens::walk() {
         shot("items-one-cloth");
         EXPECT_GT(seven, 10 * scale * scale);
         EXPECT_LT(countLight(), seven / 4);
-        DisplayObject& hand = p.at("mainScreen/overlay/itemPanel/RE");
-        const IconPlace& d = hand.look.decor.at(0);
-        EXPECT_SHOWS(match(hand, d.box, d.icon, blend(d.color, hand.look.fill, d.alpha)), "the main hand's empty place");
+        EXPECT_SHOWS(iconOf(p.at("mainScreen/overlay/itemPanel/RE")), "the main hand's empty place");
 
         game.Map();
         shot("map");

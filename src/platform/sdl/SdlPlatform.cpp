@@ -25,7 +25,8 @@ DebugLogFile::DebugLogFile() {
     if (char* pref = SDL_GetPrefPath("Tolvaren", "Tolvaren")) {
         path_ = std::string(pref) + "debug.log";
         SDL_free(pref);
-        file_ = std::fopen(path_.c_str(), "w");  // each run starts its own log
+        lock_.emplace(path_);
+        if (lock_->state() != RunLock::State::Taken) file_ = std::fopen(path_.c_str(), "w");  // each run its own log
     }
     std::FILE* f = file_;
     setDebugLogSink([f](const std::string& line) {
@@ -35,7 +36,10 @@ DebugLogFile::DebugLogFile() {
             std::fflush(f);
         }
     });
-    if (!file_) debugLog("debug log: no user data folder to write debug.log in; logging to stderr only");
+    if (lock_ && lock_->state() == RunLock::State::Taken)
+        debugLog("debug log: another copy of the game is writing " + path_ + "; logging to stderr only");
+    else if (!file_)
+        debugLog("debug log: no user data folder to write debug.log in; logging to stderr only");
 }
 
 DebugLogFile::~DebugLogFile() {
@@ -47,23 +51,25 @@ SdlPlatform::SdlPlatform() : random_(clockSeed()) {}
 
 SdlPlatform::~SdlPlatform() = default;
 
-void SdlPlatform::openStores(const std::string& path) {
-    std::string file = path;
-    if (file.empty()) {
-        std::string folder = ".";
-        if (char* pref = SDL_GetPrefPath("Tolvaren", "Tolvaren")) {
-            folder = pref;
-            SDL_free(pref);
-            if (!folder.empty() && folder.back() == '/') folder.pop_back();
-        }
-        file = defaultStorePath(folder);
+std::string saveFilePath(const std::string& given) {
+    if (!given.empty()) return given;
+    std::string folder = ".";
+    if (char* pref = SDL_GetPrefPath("Tolvaren", "Tolvaren")) {
+        folder = pref;
+        SDL_free(pref);
+        if (!folder.empty() && folder.back() == '/') folder.pop_back();
     }
+    return defaultStorePath(folder);
+}
+
+void SdlPlatform::openStores(const std::string& file) {
     try {
         disk_ = std::make_unique<SqliteStoreProvider>(file);
         debugLog("saves: " + file);
     } catch (const std::exception& e) {
         disk_.reset();
         memory_.state.trouble = StoreStatus::Trouble::Unavailable;
+        memory_.commitResult = false;  // nothing reaches a disk: a save the player asks for is not called saved
         debugLog(std::string("saves: cannot open ") + file + " (" + e.what() + "); this run's saves are not kept");
     }
 }
@@ -72,9 +78,7 @@ void SdlPlatform::beginFrame() {
     if (disk_) disk_->beginFrame();
 }
 
-void SdlPlatform::endFrame() {
-    if (disk_) disk_->endFrame();
-}
+bool SdlPlatform::endFrame() { return !disk_ || disk_->endFrame(); }
 
 bool SdlPlatform::loadContent(const std::vector<std::string>& soundSymbols, const std::function<bool()>& between) {
     namespace fs = std::filesystem;

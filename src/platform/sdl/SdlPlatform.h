@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/CurlHttp.h"
 #include "platform/Platform.h"
+#include "platform/RunLock.h"
 #include "platform/SqliteStore.h"
 #include "platform/SystemClock.h"
 #include "platform/sdl/SdlAudio.h"
@@ -18,7 +20,9 @@
 
 namespace tv {
 
-// Sends the debug log to stderr and to debug.log in the user data folder for as long as it lives.
+// Sends the debug log to stderr and to debug.log in the user data folder for as long as it lives. A copy of
+// the game that runs beside another (each on saves of its own) finds the other's log locked and keeps to
+// stderr, so that neither empties nor mixes into the other's log.
 class DebugLogFile {
 public:
     DebugLogFile();
@@ -28,9 +32,14 @@ public:
     const std::string& path() const { return path_; }  // empty when there is no user data folder
 
 private:
+    std::optional<RunLock> lock_;
     std::FILE* file_ = nullptr;
     std::string path_;
 };
+
+// The save database of the run: `given` (the --db option) when not empty, else the one defaultStorePath
+// names in the user data folder (TOLVAREN_DB, or saves.db there).
+std::string saveFilePath(const std::string& given);
 
 class SdlPlatform : public Platform {
 public:
@@ -43,12 +52,13 @@ public:
     Random& random() override { return random_; }
     Audio& audio() override { return audio_; }
     StoreProvider& stores() override { return disk_ ? static_cast<StoreProvider&>(*disk_) : memory_; }
-    // Opens the save database (`path`, or saves.db in the user data folder when empty). When it cannot be
-    // opened at all the game still runs, on stores that last only for the run, and the log says why.
-    void openStores(const std::string& path);
-    // Saves made within one frame are committed together when the frame ends.
+    // Opens the save database at `file` (see saveFilePath). When it cannot be opened at all the game still
+    // runs, on stores that last only for the run, and the log says why.
+    void openStores(const std::string& file);
+    // Saves made within one frame are committed together when the frame ends; false when that commit failed
+    // (status() says why).
     void beginFrame();
-    void endFrame();
+    bool endFrame();
     Http& http() override { return http_; }
     DeviceExtension& device() override { return device_; }
     Clipboard& clipboard() override { return clipboard_; }

@@ -4,7 +4,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <tuple>
@@ -80,33 +82,85 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, int viewW, int viewH, std::shar
 }
 
 SdlRenderer::~SdlRenderer() {
-    for (auto& e : lru_)
-        if (e.tex) SDL_DestroyTexture(e.tex);
-    for (auto& [key, tex] : icons_)
-        if (tex) SDL_DestroyTexture(tex);
+    dropTextures();
     for (auto& [px, f] : fonts_) TTF_CloseFont(f);
     if (ttfInit_) TTF_Quit();
 }
 
-void SdlRenderer::draw(Stage& stage) {
+void SdlRenderer::onRenderEvent(const SDL_Event& e) {
+    // A device reset destroys every texture; a targets reset only those drawn into, and none of ours is one.
+    if (e.type == SDL_RENDER_DEVICE_RESET) dropTextures();
+}
+
+void SdlRenderer::dropTextures() {
+    for (auto& e : lru_)
+        if (e.tex) SDL_DestroyTexture(e.tex);
+    lru_.clear();
+    byKey_.clear();
+    cachedBytes_ = 0;
+    for (auto& [key, tex] : icons_)
+        if (tex) SDL_DestroyTexture(tex);
+    icons_.clear();
+}
+
+// --- The list of what a frame paints ------------------------------------------------------------------
+
+void SdlRenderer::beginPaint() {
     float sx = 1, sy = 1;
     SDL_RenderGetScale(r_, &sx, &sy);
     scale_ = sx > 0 ? sx : 1;
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-    SDL_RenderClear(r_);
+    SDL_Rect view{};
+    SDL_RenderGetViewport(r_, &view);
+    offX_ = view.x;
+    offY_ = view.y;
+    painted_.clear();
+}
+
+Paint& SdlRenderer::add(Paint::Kind kind, const DisplayObject* from, double x, double y, double w, double h) {
+    Paint& p = painted_.emplace_back();
+    p.kind = kind;
+    p.from = from;
+    p.rect = {x, y, w, h};
+    p.pixels = {(offX_ + x) * scale_, (offY_ + y) * scale_, w * scale_, h * scale_};
+    return p;
+}
+
+const std::vector<Paint>& SdlRenderer::paint(Stage& stage) {
+    beginPaint();
     DisplayPtr focus = stage.focus();
     const DisplayObject& root = stage.root();
     bool whole = false;
     const std::size_t first = firstScreen(root, whole);
     coverFrom(root, whole, first);
     if (whole) {
-        shape(Look::Shape::Rect, 0, 0, Stage::Width, Stage::Height, 0, StageColour, 1, 0, 0, 0);
-        drawObject(root, Xform{}, focus.get());
+        paintShape(nullptr, Look::Shape::Rect, 0, 0, Stage::Width, Stage::Height, 0, StageColour, 1, 0, 0, 0);
+        paintObject(root, Xform{}, focus.get());
     } else {
         const auto& kids = root.children();
-        for (std::size_t i = first; i < kids.size(); ++i) drawObject(*kids[i], Xform{}, focus.get());
+        for (std::size_t i = first; i < kids.size(); ++i) paintObject(*kids[i], Xform{}, focus.get());
     }
-    flush();
+    return painted_;
+}
+
+const std::vector<Paint>& SdlRenderer::paintPicture(const DisplayObject& screen) {
+    beginPaint();
+    paintShape(nullptr, Look::Shape::Rect, 0, 0, viewW_, viewH_, 0, StageColour, 1, 0, 0, 0);
+    seq_ = hidden_ = 0;
+    Xform origin;
+    origin.x = -screen.x;
+    origin.y = -screen.y;
+    paintObject(screen, origin, nullptr);
+    return painted_;
+}
+
+void SdlRenderer::draw(Stage& stage) {
+    paint(stage);
+    drawPainted();
+}
+
+void SdlRenderer::drawPicture(const DisplayObject& screen) {
+    paintPicture(screen);
+    drawPainted();
 }
 
 std::size_t SdlRenderer::firstScreen(const DisplayObject& root, bool& whole) {
@@ -148,151 +202,68 @@ void SdlRenderer::findCover(const DisplayObject& o, const Xform& p, std::size_t&
     for (const auto& k : o.children()) findCover(*k, t, n);
 }
 
-// FNV-1a over the values fed in.
+// FNV-1a over 64-bit words: a change of any one value always changes the fingerprint.
 struct SdlRenderer::Sig {
     uint64_t h = 1469598103934665603ULL;
-    void bytes(const void* p, std::size_t n) {
-        const auto* b = static_cast<const unsigned char*>(p);
-        for (std::size_t i = 0; i < n; ++i) {
-            h ^= b[i];
-            h *= 1099511628211ULL;
-        }
+    void word(uint64_t v) {
+        h ^= v;
+        h *= 1099511628211ULL;
     }
-    template <class T>
-    void put(const T& v) {
-        bytes(&v, sizeof v);
-    }
+    void put(double v) { word(std::bit_cast<uint64_t>(v)); }
+    void put(int64_t v) { word(static_cast<uint64_t>(v)); }
     void put(const std::string& s) {
-        put(s.size());
-        bytes(s.data(), s.size());
+        word(s.size());
+        std::size_t i = 0;
+        for (; i + 8 <= s.size(); i += 8) {
+            uint64_t v;
+            std::memcpy(&v, s.data() + i, 8);
+            word(v);
+        }
+        uint64_t rest = 0;
+        std::memcpy(&rest, s.data() + i, s.size() - i);
+        word(rest);
+    }
+    void put(const Paint::Rect& r) {
+        for (double v : {r.x, r.y, r.w, r.h}) put(v);
     }
 };
 
 uint64_t SdlRenderer::signature(Stage& stage) {
+    paint(stage);
     Sig h;
-    float sx = 1, sy = 1;
-    SDL_RenderGetScale(r_, &sx, &sy);
     int w = 0, ht = 0;
     SDL_GetRendererOutputSize(r_, &w, &ht);
-    h.put(sx);
-    h.put(sy);
-    h.put(w);
-    h.put(ht);
-    DisplayPtr focus = stage.focus();
-    const DisplayObject& root = stage.root();
-    bool whole = false;
-    const std::size_t first = firstScreen(root, whole);
-    coverFrom(root, whole, first);
-    h.put(whole);
-    if (whole) {
-        sign(root, Xform{}, focus.get(), h);
-    } else {
-        const auto& kids = root.children();
-        for (std::size_t i = first; i < kids.size(); ++i) sign(*kids[i], Xform{}, focus.get(), h);
+    for (double v : {scale_, offX_, offY_}) h.put(v);
+    h.put(int64_t{w});
+    h.put(int64_t{ht});
+    for (const Paint& p : painted_) {
+        h.put(int64_t{static_cast<int>(p.kind)});
+        h.put(p.rect);
+        h.put(int64_t{p.colour});
+        h.put(int64_t{p.low});
+        h.put(p.alpha);
+        switch (p.kind) {
+            case Paint::Kind::Fill:
+            case Paint::Kind::Outline:
+            case Paint::Kind::Caret:
+                h.put(int64_t{static_cast<int>(p.shape)});
+                h.put(p.radius);
+                h.put(p.lineWidth);
+                break;
+            case Paint::Kind::Icon:
+                h.put(p.icon);
+                h.put(int64_t{p.side});
+                break;
+            case Paint::Kind::Label:
+            case Paint::Kind::Field:
+            case Paint::Kind::Count:
+                h.put(p.text);
+                for (int v : {p.fontPx, p.wrap, p.align, p.cut.x, p.cut.y, p.cut.w, p.cut.h}) h.put(int64_t{v});
+                break;
+            case Paint::Kind::Gradient: break;
+        }
     }
     return h.h;
-}
-
-// What drawObject draws, in its order and with its tests of what lies on the stage, fed to the fingerprint
-// instead of the window.
-void SdlRenderer::sign(const DisplayObject& o, const Xform& p, const DisplayObject* focus, Sig& h) {
-    Xform t;
-    if (!transform(o, p, t)) return;
-    const bool covered = seq_++ < hidden_;
-    if (!covered) {
-        h.put('o');
-        h.put(t.x);
-        h.put(t.y);
-        h.put(t.sx);
-        h.put(t.sy);
-        h.put(t.alpha);
-        if (o.look.shape != Look::Shape::None) signLook(o.look, t, h);
-        for (const DrawnRect& g : o.graphics) {
-            Box b;
-            if (place(t, g.x, g.y, g.w, g.h, g.lineWidth, b)) {
-                h.put('g');
-                for (double v : {g.x, g.y, g.w, g.h, g.lineWidth}) h.put(v);
-                h.put(g.fill);
-                h.put(g.line);
-            }
-        }
-        if (o.isText) {
-            double bx = t.x, by = t.y, bw = o.look.w * t.sx, bh = o.look.h * t.sy;
-            normalise(bx, bw);
-            normalise(by, bh);
-            if (onStage(bx - 1, by - 1, bw + 2, bh + 2)) {
-                const bool editing = focus == &o && o.input;
-                h.put('t');
-                h.put(o.look.w);
-                h.put(o.look.h);
-                h.put(o.text);
-                h.put(o.textColor);
-                h.put(o.textSize);
-                h.put(o.multiline);
-                h.put(o.centred);
-                h.put(editing);
-                if (editing) h.put((SDL_GetTicks() / CaretBlinkMs) % 2);
-            }
-        }
-    }
-    for (const auto& k : o.children()) sign(*k, t, focus, h);
-    // Drawn over the children, and so also over a cover among them.
-    std::string key;
-    for (const TextIcon& ti : o.look.textIcons)
-        if (const std::string* name = textIcon(o, ti, key)) {
-            h.put('i');
-            h.put(*name);
-            for (double v : {ti.box.x, ti.box.y, ti.box.w, ti.box.h, t.x, t.y, t.sx, t.sy, t.alpha}) h.put(v);
-            h.put(ti.color);
-        }
-    h.put('e');
-}
-
-void SdlRenderer::signLook(const Look& l, const Xform& t, Sig& h) {
-    Box b;
-    if (!place(t, 0, 0, l.w, l.h, l.lineWidth, b)) return;
-    h.put('l');
-    h.put(l.shape);
-    h.put(l.w);
-    h.put(l.h);
-    h.put(l.fill);
-    h.put(l.fillAlpha);
-    h.put(l.line);
-    h.put(l.lineWidth);
-    h.put(l.label);
-    h.put(l.labelSize);
-    h.put(l.labelColor);
-    h.put(l.icon);
-    h.put(l.iconColor);
-    for (const PicBox& b : {l.iconBox, l.labelBox})
-        for (double v : {b.x, b.y, b.w, b.h}) h.put(v);
-    for (const IconPlace& d : l.decor) {
-        h.put(d.icon);
-        for (double v : {d.box.x, d.box.y, d.box.w, d.box.h, d.alpha}) h.put(v);
-        h.put(d.color);
-    }
-    if (l.scene) {
-        const Scene& s = *l.scene;
-        for (uint32_t c : {s.skyTop, s.skyLow, s.ground, s.groundLow}) h.put(c);
-        h.put(s.horizon);
-    }
-    auto n = l.count.lock();
-    h.put(n ? *n : 0);
-}
-
-void SdlRenderer::drawPicture(const DisplayObject& screen) {
-    float sx = 1, sy = 1;
-    SDL_RenderGetScale(r_, &sx, &sy);
-    scale_ = sx > 0 ? sx : 1;
-    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
-    SDL_RenderClear(r_);
-    shape(Look::Shape::Rect, 0, 0, viewW_, viewH_, 0, StageColour, 1, 0, 0, 0);
-    seq_ = hidden_ = 0;
-    Xform origin;
-    origin.x = -screen.x;
-    origin.y = -screen.y;
-    drawObject(screen, origin, nullptr);
-    flush();
 }
 
 bool SdlRenderer::coversStage(const DisplayObject& o) {
@@ -324,28 +295,25 @@ bool SdlRenderer::transform(const DisplayObject& o, const Xform& p, Xform& t) {
     return t.sx != 0 && t.sy != 0;
 }
 
-void SdlRenderer::drawObject(const DisplayObject& o, const Xform& p, const DisplayObject* focus) {
+void SdlRenderer::paintObject(const DisplayObject& o, const Xform& p, const DisplayObject* focus) {
     Xform t;
     if (!transform(o, p, t)) return;
-    if (seq_++ < hidden_) {
-        // Its own drawing lies under the cover; its text icons come after its children, over it.
-        for (const auto& k : o.children()) drawObject(*k, t, focus);
-        if (!o.look.textIcons.empty()) drawTextIcons(o, t);
-        return;
+    // Under the cover its own drawing cannot show; its text icons come after its children, over it.
+    if (seq_++ >= hidden_) {
+        if (o.look.shape != Look::Shape::None) paintLook(o, t);
+        for (const DrawnRect& g : o.graphics) {
+            Box b;
+            if (place(t, g.x, g.y, g.w, g.h, g.lineWidth, b))
+                paintShape(&o, Look::Shape::Rect, b.x, b.y, b.w, b.h, 0, g.fill, t.alpha, g.line, b.lw, t.alpha);
+        }
+        if (o.isText) paintField(o, t, focus == &o);
     }
-
-    if (o.look.shape != Look::Shape::None) drawLook(o.look, t, o.symbol);
-    for (const DrawnRect& g : o.graphics) {
-        Box b;
-        if (place(t, g.x, g.y, g.w, g.h, g.lineWidth, b))
-            shape(Look::Shape::Rect, b.x, b.y, b.w, b.h, 0, g.fill, t.alpha, g.line, b.lw, t.alpha);
-    }
-    if (o.isText) drawTextField(o, t, focus == &o);
-    for (const auto& k : o.children()) drawObject(*k, t, focus);
-    if (!o.look.textIcons.empty()) drawTextIcons(o, t);
+    for (const auto& k : o.children()) paintObject(*k, t, focus);
+    if (!o.look.textIcons.empty()) paintTextIcons(o, t);
 }
 
-void SdlRenderer::drawLook(const Look& look, const Xform& t, const std::string& symbol) {
+void SdlRenderer::paintLook(const DisplayObject& o, const Xform& t) {
+    const Look& look = o.look;
     Box b;
     if (!place(t, 0, 0, look.w, look.h, look.lineWidth, b)) return;
     const double x = b.x, y = b.y, w = b.w, h = b.h, lw = b.lw;
@@ -355,112 +323,105 @@ void SdlRenderer::drawLook(const Look& look, const Xform& t, const std::string& 
     if (look.scene && look.fillAlpha > 0) {
         const Scene& sc = *look.scene;
         double sky = h * sc.horizon;
-        gradient(x, y, w, sky, sc.skyTop, sc.skyLow, look.fillAlpha * t.alpha);
-        gradient(x, y + sky, w, h - sky, sc.ground, sc.groundLow, look.fillAlpha * t.alpha);
-        shape(look.shape, x, y, w, h, radius, 0, 0, look.line, lw, t.alpha);
+        paintGradient(o, x, y, w, sky, sc.skyTop, sc.skyLow, look.fillAlpha * t.alpha);
+        paintGradient(o, x, y + sky, w, h - sky, sc.ground, sc.groundLow, look.fillAlpha * t.alpha);
+        paintShape(&o, look.shape, x, y, w, h, radius, 0, 0, look.line, lw, t.alpha);
     } else {
-        shape(look.shape, x, y, w, h, radius, look.fill, look.fillAlpha * t.alpha, look.line, lw, t.alpha);
+        paintShape(&o, look.shape, x, y, w, h, radius, look.fill, look.fillAlpha * t.alpha, look.line, lw, t.alpha);
     }
-    for (const IconPlace& d : look.decor) iconIn(d.icon, d.box, t, d.color, d.alpha * t.alpha, symbol);
+    for (const IconPlace& d : look.decor) paintIconIn(o, d.icon, d.box, t, d.color, d.alpha * t.alpha, o.symbol);
     bool pictured = false;
     if (!look.icon.empty()) {
-        PicBox b = look.iconBox;
-        if (!b.given()) {  // the shape, inset by a sixth of its smaller side
+        PicBox ib = look.iconBox;
+        if (!ib.given()) {  // the shape, inset by a sixth of its smaller side
             double inset = std::min(look.w, look.h) / 6;
-            b = PicBox{inset, inset, look.w - 2 * inset, look.h - 2 * inset};
+            ib = PicBox{inset, inset, look.w - 2 * inset, look.h - 2 * inset};
         }
-        pictured = iconIn(look.icon, b, t, look.iconColor, t.alpha, symbol);
+        pictured = paintIconIn(o, look.icon, ib, t, look.iconColor, t.alpha, o.symbol);
     }
     if (!pictured) {
-        drawLabel(look, t);
+        paintLabel(o, look.w, look.h, look.labelSize, t);
     } else if (look.labelBox.given()) {
-        Look l = look;  // the label centred in its own place beside the icon, made smaller to fit it
-        l.w = look.labelBox.w;
-        l.h = look.labelBox.h;
+        // The label centred in its own place beside the icon, made smaller to fit it.
+        double size = look.labelSize;
         if (hasFont()) {
             double ts = std::abs(t.sy);
             int px = static_cast<int>(std::lround(look.labelSize * scale_ * ts));
             const TextTex* tt = px >= 3 && px <= MaxTextPx ? text(look.label, px, look.labelColor, 0, TTF_WRAPPED_ALIGN_CENTER) : nullptr;
-            double room = (l.w - 2) * scale_ * ts;
-            if (tt && tt->w > room && tt->w > 0) l.labelSize = std::max(7.0, look.labelSize * room / tt->w);
+            double room = (look.labelBox.w - 2) * scale_ * ts;
+            if (tt && tt->w > room && tt->w > 0) size = std::max(7.0, look.labelSize * room / tt->w);
         }
         Xform lt = t;
         lt.x += look.labelBox.x * t.sx;
         lt.y += look.labelBox.y * t.sy;
-        drawLabel(l, lt);
+        paintLabel(o, look.labelBox.w, look.labelBox.h, size, lt);
     }
-    if (!look.count.expired()) drawCount(look, t);
+    if (!look.count.expired()) paintCount(o, t);
 }
 
-// --- Pictures -----------------------------------------------------------------------------------------
-
-bool SdlRenderer::iconIn(const std::string& name, const PicBox& b, const Xform& t, uint32_t colour, double alpha,
-                         const std::string& user) {
+bool SdlRenderer::paintIconIn(const DisplayObject& o, const std::string& name, const PicBox& b, const Xform& t,
+                              uint32_t colour, double alpha, const std::string& user) {
     double x = t.x + b.x * t.sx, y = t.y + b.y * t.sy, w = b.w * t.sx, h = b.h * t.sy;
     normalise(x, w);
     normalise(y, h);
-    return icon(name, x, y, w, h, colour, alpha, user);
+    return paintIcon(&o, name, x, y, w, h, colour, alpha, user);
 }
 
-bool SdlRenderer::icon(const std::string& name, double x, double y, double w, double h, uint32_t colour, double alpha,
-                       const std::string& user) {
+bool SdlRenderer::paintIcon(const DisplayObject* from, const std::string& name, double x, double y, double w, double h,
+                            uint32_t colour, double alpha, const std::string& user) {
     if (name.empty() || !(w > 0) || !(h > 0)) return false;
     double side = std::min(w, h);
     int px = static_cast<int>(std::lround(side * scale_));
-    if (px < 2 || px > 2048) return false;
-    auto key = std::make_pair(name, px);
-    auto found = icons_.find(key);
-    if (found == icons_.end()) {
-        if (icons_.size() >= MaxCachedIcons) {
-            for (auto& [k, tex] : icons_)
-                if (tex) SDL_DestroyTexture(tex);
-            icons_.clear();
-        }
-        SDL_Texture* tex = nullptr;
-        std::string doc = set_->svg(name);
-        if (doc.empty()) {
-            if (reported_.insert(name).second)
-                debugLog("pictures: no icon " + name + " in the icon set; " + (user.empty() ? "its place" : user) +
-                         " is drawn as its labelled box");
-        } else if (SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()))) {
-            SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, px, px);
-            SDL_RWclose(rw);
-            if (surf) {
-                tex = SDL_CreateTextureFromSurface(r_, surf);
-                SDL_FreeSurface(surf);
-            }
-            if (tex) {
-                SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-                SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
-            } else if (reported_.insert(name).second) {
-                debugLog("pictures: cannot draw icon " + name + ": " + IMG_GetError());
-            }
-        }
-        found = icons_.emplace(key, tex).first;
-    }
-    SDL_Texture* tex = found->second;
-    if (!tex) return false;
-    flush();
-    SDL_Color c = rgba(colour, alpha);
-    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
-    SDL_SetTextureAlphaMod(tex, c.a);
-    SDL_FRect dst{static_cast<float>(x + (w - side) / 2), static_cast<float>(y + (h - side) / 2),
-                  static_cast<float>(side), static_cast<float>(side)};
-    SDL_RenderCopyF(r_, tex, nullptr, &dst);
+    if (px < 2 || px > 2048 || !iconTexture(name, px, user)) return false;
+    Paint& p = add(Paint::Kind::Icon, from, x + (w - side) / 2, y + (h - side) / 2, side, side);
+    p.colour = colour;
+    p.alpha = alpha;
+    p.icon = name;
+    p.side = px;
     return true;
 }
 
-void SdlRenderer::gradient(double x, double y, double w, double h, uint32_t top, uint32_t low, double alpha) {
+SDL_Texture* SdlRenderer::iconTexture(const std::string& name, int px, const std::string& user) {
+    auto key = std::make_pair(name, px);
+    auto found = icons_.find(key);
+    if (found != icons_.end()) return found->second;
+    if (icons_.size() >= MaxCachedIcons) {
+        for (auto& [k, tex] : icons_)
+            if (tex) SDL_DestroyTexture(tex);
+        icons_.clear();
+    }
+    SDL_Texture* tex = nullptr;
+    std::string doc = set_->svg(name);
+    if (doc.empty()) {
+        if (reported_.insert(name).second)
+            debugLog("pictures: no icon " + name + " in the icon set; " + (user.empty() ? "its place" : user) +
+                     " is drawn as its labelled box");
+    } else if (SDL_RWops* rw = SDL_RWFromConstMem(doc.data(), static_cast<int>(doc.size()))) {
+        SDL_Surface* surf = IMG_LoadSizedSVG_RW(rw, px, px);
+        SDL_RWclose(rw);
+        if (surf) {
+            tex = SDL_CreateTextureFromSurface(r_, surf);
+            SDL_FreeSurface(surf);
+        }
+        if (tex) {
+            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+        } else if (reported_.insert(name).second) {
+            debugLog("pictures: cannot draw icon " + name + ": " + IMG_GetError());
+        }
+    }
+    icons_.emplace(key, tex);
+    return tex;
+}
+
+void SdlRenderer::paintGradient(const DisplayObject& o, double x, double y, double w, double h, uint32_t top,
+                                uint32_t low, double alpha) {
     if (!(w > 0) || !(h > 0)) return;
-    SDL_Color a = rgba(top, alpha), b = rgba(low, alpha);
-    int base = static_cast<int>(verts_.size());
-    float x0 = static_cast<float>(x), y0 = static_cast<float>(y), x1 = static_cast<float>(x + w),
-          y1 = static_cast<float>(y + h);
-    verts_.push_back(SDL_Vertex{{x0, y0}, a, {0, 0}});
-    verts_.push_back(SDL_Vertex{{x1, y0}, a, {0, 0}});
-    verts_.push_back(SDL_Vertex{{x1, y1}, b, {0, 0}});
-    verts_.push_back(SDL_Vertex{{x0, y1}, b, {0, 0}});
-    idx_.insert(idx_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    Paint& p = add(Paint::Kind::Gradient, &o, x, y, w, h);
+    p.colour = top;
+    p.low = low;
+    p.alpha = alpha;
+    p.opaque = alpha >= 1;
 }
 
 // The icon a text the game writes picks through the library's tables, or none; `key` gets the text looked up.
@@ -480,33 +441,230 @@ const std::string* SdlRenderer::textIcon(const DisplayObject& o, const TextIcon&
 }
 
 // An icon picked by a text the game writes, through the library's tables.
-void SdlRenderer::drawTextIcons(const DisplayObject& o, const Xform& t) {
+void SdlRenderer::paintTextIcons(const DisplayObject& o, const Xform& t) {
     std::string key;
     for (const TextIcon& ti : o.look.textIcons)
-        if (const std::string* name = textIcon(o, ti, key)) iconIn(*name, ti.box, t, ti.color, t.alpha, ti.table + " " + key);
+        if (const std::string* name = textIcon(o, ti, key))
+            paintIconIn(o, *name, ti.box, t, ti.color, t.alpha, ti.table + " " + key);
 }
 
 // A stack's count in the lower right corner, light on a dark edge.
-void SdlRenderer::drawCount(const Look& look, const Xform& t) {
+void SdlRenderer::paintCount(const DisplayObject& o, const Xform& t) {
+    const Look& look = o.look;
     auto n = look.count.lock();
     if (!n || *n <= 1 || !hasFont()) return;
     int px = static_cast<int>(std::lround(std::max(9.0, look.h / 3.5) * scale_ * std::abs(t.sy)));
     if (px < 3 || px > MaxTextPx) return;
     std::string s = std::to_string(*n);
-    const TextTex* shadow = text(s, px, 0x000000, 0, TTF_WRAPPED_ALIGN_RIGHT);
+    const bool edge = text(s, px, 0x000000, 0, TTF_WRAPPED_ALIGN_RIGHT)->tex != nullptr;
     const TextTex* tt = text(s, px, 0xFFFFFF, 0, TTF_WRAPPED_ALIGN_RIGHT);
-    if (!tt->tex || !shadow->tex) return;
+    if (!tt->tex || !edge) return;
     double w = tt->w / scale_, h = tt->h / scale_;
     double rx = t.x + (look.w - 4) * t.sx, by = t.y + (look.h - 2) * t.sy;
+    Paint& p = add(Paint::Kind::Count, &o, rx - w, by - h, w, h);
+    p.colour = 0xFFFFFF;
+    p.alpha = t.alpha;
+    p.text = std::move(s);
+    p.fontPx = px;
+    p.align = TTF_WRAPPED_ALIGN_RIGHT;
+    p.box = {t.x, t.y, look.w * t.sx, look.h * t.sy};
+    normalise(p.box.x, p.box.w);
+    normalise(p.box.y, p.box.h);
+    p.textW = w;
+    p.textH = h;
+}
+
+void SdlRenderer::paintShape(const DisplayObject* from, Look::Shape s, double x, double y, double w, double h,
+                             double radius, uint32_t fill, double fillAlpha, uint32_t line, double lineWidth,
+                             double lineAlpha) {
+    if (fillAlpha > 0 && w > 0 && h > 0) {
+        Paint& p = add(Paint::Kind::Fill, from, x, y, w, h);
+        p.shape = s;
+        p.radius = radius;
+        p.colour = fill;
+        p.alpha = fillAlpha;
+        p.opaque = fillAlpha >= 1;
+    }
+    if (lineWidth > 0 && lineAlpha > 0) {
+        double a = lineAlpha, lw = lineWidth, px = 1 / scale_;
+        if (lw < px) {  // thinner than a pixel: a pixel-wide line, fainter
+            a *= lw / px;
+            lw = px;
+        }
+        Paint& p = add(Paint::Kind::Outline, from, x, y, w, h);
+        p.shape = s;
+        p.radius = radius;
+        p.colour = line;
+        p.alpha = a;
+        p.lineWidth = lw;
+    }
+}
+
+void SdlRenderer::paintLabel(const DisplayObject& o, double bw, double bh, double size, const Xform& t) {
+    const Look& look = o.look;
+    if (look.label.empty() || !hasFont()) return;
+    double ts = std::abs(t.sy);
+    int px = static_cast<int>(std::lround(size * scale_ * ts));
+    if (px < 3 || px > MaxTextPx) return;
+    const TextTex* tt = text(look.label, px, look.labelColor, 0, TTF_WRAPPED_ALIGN_CENTER);
+    if (!tt->tex) return;
+    double w = tt->w / scale_ * std::abs(t.sx) / ts, h = tt->h / scale_;
+    double cx = t.x + bw * t.sx / 2, cy = t.y + bh * t.sy / 2;
+    Paint& p = add(Paint::Kind::Label, &o, std::round((cx - w / 2) * scale_) / scale_,
+                   std::round((cy - h / 2) * scale_) / scale_, w, h);
+    p.colour = look.labelColor;
+    p.alpha = t.alpha;
+    p.text = look.label;
+    p.fontPx = px;
+    p.align = TTF_WRAPPED_ALIGN_CENTER;
+    p.box = {t.x, t.y, bw * t.sx, bh * t.sy};
+    normalise(p.box.x, p.box.w);
+    normalise(p.box.y, p.box.h);
+    p.textW = w;
+    p.textH = h;
+}
+
+void SdlRenderer::paintField(const DisplayObject& o, const Xform& t, bool focused) {
+    double bx = t.x, by = t.y, bw = o.look.w * t.sx, bh = o.look.h * t.sy;
+    normalise(bx, bw);
+    normalise(by, bh);
+    if (!onStage(bx - 1, by - 1, bw + 2, bh + 2)) return;
+    double sx = std::abs(t.sx), sy = std::abs(t.sy);
+    bool editing = focused && o.input;
+    if (editing)  // a faint frame marks the field being typed into
+        paintShape(&o, Look::Shape::Rect, bx, by, bw, bh, 0, 0, 0, o.textColor, 1 / scale_, t.alpha * 0.35);
+    if (!hasFont()) return;
+
+    int px = static_cast<int>(std::lround(o.textSize * scale_ * sy));
+    if (px < 3 || px > MaxTextPx) return;
+    double avail = std::max(0.0, (o.look.w - 2 * Gutter) * sx);  // stage units
+    double x0 = bx + Gutter * sx, y0 = by + Gutter * sy;
+    int wrap = o.multiline ? std::max(1, static_cast<int>((o.look.w - 2 * Gutter) * sy * scale_)) : 0;
+    int align = o.centred ? TTF_WRAPPED_ALIGN_CENTER : TTF_WRAPPED_ALIGN_LEFT;
+    double stretch = sx / sy;  // a field scaled unevenly draws its text stretched alike
+
+    double shownX = o.centred ? x0 + avail / 2 : x0, shownW = 0, shownH = 0;
+    const TextTex* tt = o.text.empty() ? nullptr : text(o.text, px, o.textColor, wrap, align);
+    if (tt && tt->tex) {
+        double w = tt->w / scale_ * stretch, h = tt->h / scale_;
+        Paint::Cut src{0, 0, tt->w, tt->h};
+        shownW = w;
+        shownH = h;
+        // Text wider than a one-line field, or taller than a multiline one, is cut at the field's edge.
+        if (!o.multiline && w > avail) {
+            src.w = std::max(1, static_cast<int>(avail / stretch * scale_));
+            if (o.centred) src.x = (tt->w - src.w) / 2;
+            shownW = avail;
+        }
+        double maxH = bh - Gutter * sy;
+        if (o.multiline && h > maxH && maxH > 0) {
+            src.h = std::max(1, static_cast<int>(maxH * scale_));
+            shownH = maxH;
+        }
+        shownX = o.centred ? x0 + (avail - shownW) / 2 : x0;
+        Paint& p = add(Paint::Kind::Field, &o, std::round(shownX * scale_) / scale_, std::round(y0 * scale_) / scale_,
+                       shownW, shownH);
+        p.colour = o.textColor;
+        p.alpha = t.alpha;
+        p.text = o.text;
+        p.fontPx = px;
+        p.wrap = wrap;
+        p.align = align;
+        p.cut = src;
+        p.box = {x0, y0, avail, maxH};
+        p.textW = w;
+        p.textH = h;
+    }
+
+    if (!editing || (SDL_GetTicks() / CaretBlinkMs) % 2 != 0) return;
+    TTF_Font* f = font(px);
+    if (!f) return;
+    double lineH = TTF_FontHeight(f) / scale_;
+    double cx = shownX, cy = y0;
+    if (!o.text.empty()) {
+        std::size_t nl = o.text.rfind('\n');
+        std::string last = nl == std::string::npos ? o.text : o.text.substr(nl + 1);
+        int lw = 0, lh = 0;
+        if (!last.empty()) TTF_SizeUTF8(f, last.c_str(), &lw, &lh);
+        double lastW = lw / scale_ * stretch;
+        if (o.multiline && lastW > avail) lastW = avail;  // a wrapped last line: its end, near enough
+        cx = o.centred ? shownX + (shownW + lastW) / 2 : shownX + lastW;
+        cy = y0 + std::max(0.0, shownH - lineH);
+        cx = std::min(cx, x0 + avail);
+    }
+    double caretW = std::max(1 / scale_, std::min(1.5, o.textSize / 12) * sx);
+    const std::size_t before = painted_.size();
+    paintShape(&o, Look::Shape::Rect, cx, cy, caretW, lineH, 0, o.textColor, t.alpha, 0, 0, 0);
+    if (painted_.size() > before) painted_.back().kind = Paint::Kind::Caret;
+}
+
+// --- Drawing the list ---------------------------------------------------------------------------------
+
+void SdlRenderer::drawPainted() {
+    SDL_SetRenderDrawColor(r_, 0, 0, 0, 255);
+    SDL_RenderClear(r_);
+    for (const Paint& p : painted_) {
+        switch (p.kind) {
+            case Paint::Kind::Fill:
+            case Paint::Kind::Outline:
+            case Paint::Kind::Caret: drawShape(p); break;
+            case Paint::Kind::Gradient: drawGradient(p); break;
+            case Paint::Kind::Icon: drawIcon(p); break;
+            case Paint::Kind::Label:
+            case Paint::Kind::Field: drawText(p); break;
+            case Paint::Kind::Count: drawCount(p); break;
+        }
+    }
+    flush();
+}
+
+void SdlRenderer::drawIcon(const Paint& p) {
+    // Drawing reads nothing of the tree: the list may outlive the objects it names.
+    SDL_Texture* tex = iconTexture(p.icon, p.side, std::string());
+    if (!tex) return;
+    flush();
+    SDL_Color c = rgba(p.colour, p.alpha);
+    SDL_SetTextureColorMod(tex, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(tex, c.a);
+    SDL_FRect dst{static_cast<float>(p.rect.x), static_cast<float>(p.rect.y), static_cast<float>(p.rect.w),
+                  static_cast<float>(p.rect.h)};
+    SDL_RenderCopyF(r_, tex, nullptr, &dst);
+}
+
+void SdlRenderer::drawText(const Paint& p) {
+    const TextTex* tt = text(p.text, p.fontPx, p.colour, p.wrap, p.align);
+    if (!tt->tex) return;
+    flush();
+    SDL_FRect dst{static_cast<float>(p.rect.x), static_cast<float>(p.rect.y), static_cast<float>(p.rect.w),
+                  static_cast<float>(p.rect.h)};
+    SDL_Rect src{p.cut.x, p.cut.y, p.cut.w, p.cut.h};
+    SDL_SetTextureAlphaMod(tt->tex, rgba(0, p.alpha).a);
+    SDL_RenderCopyF(r_, tt->tex, p.cut.w > 0 ? &src : nullptr, &dst);
+}
+
+void SdlRenderer::drawCount(const Paint& p) {
     flush();
     for (int i = 0; i < 2; ++i) {
         double off = i == 0 ? 1 / scale_ + 0.6 : 0;
-        SDL_FRect dst{static_cast<float>(rx - w + off), static_cast<float>(by - h + off), static_cast<float>(w),
-                      static_cast<float>(h)};
-        SDL_Texture* tex = i == 0 ? shadow->tex : tt->tex;
-        SDL_SetTextureAlphaMod(tex, rgba(0, t.alpha).a);
+        SDL_Texture* tex = text(p.text, p.fontPx, i == 0 ? 0x000000 : p.colour, 0, p.align)->tex;
+        if (!tex) continue;
+        SDL_FRect dst{static_cast<float>(p.rect.x + off), static_cast<float>(p.rect.y + off), static_cast<float>(p.rect.w),
+                      static_cast<float>(p.rect.h)};
+        SDL_SetTextureAlphaMod(tex, rgba(0, p.alpha).a);
         SDL_RenderCopyF(r_, tex, nullptr, &dst);
     }
+}
+
+void SdlRenderer::drawGradient(const Paint& p) {
+    SDL_Color a = rgba(p.colour, p.alpha), b = rgba(p.low, p.alpha);
+    int base = static_cast<int>(verts_.size());
+    float x0 = static_cast<float>(p.rect.x), y0 = static_cast<float>(p.rect.y),
+          x1 = static_cast<float>(p.rect.x + p.rect.w), y1 = static_cast<float>(p.rect.y + p.rect.h);
+    verts_.push_back(SDL_Vertex{{x0, y0}, a, {0, 0}});
+    verts_.push_back(SDL_Vertex{{x1, y0}, a, {0, 0}});
+    verts_.push_back(SDL_Vertex{{x1, y1}, b, {0, 0}});
+    verts_.push_back(SDL_Vertex{{x0, y1}, b, {0, 0}});
+    idx_.insert(idx_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
 }
 
 // --- Shapes -------------------------------------------------------------------------------------------
@@ -582,30 +740,24 @@ void SdlRenderer::ring(const std::vector<SDL_FPoint>& a, const std::vector<SDL_F
     }
 }
 
-void SdlRenderer::shape(Look::Shape s, double x, double y, double w, double h, double radius, uint32_t fill,
-                        double fillAlpha, uint32_t line, double lineWidth, double lineAlpha) {
-    double px = 1 / scale_, half = px / 2;
-    if (fillAlpha > 0 && w > 0 && h > 0) {
-        SDL_Color c = rgba(fill, fillAlpha);
-        outline(s, x, y, w, h, radius, -half, loopA_);
-        outline(s, x, y, w, h, radius, half, loopB_);
-        fan(loopA_, c);
-        ring(loopA_, loopB_, c, clear(c));
-    }
-    if (lineWidth > 0 && lineAlpha > 0) {
-        double a = lineAlpha, lw = lineWidth;
-        if (lw < px) {  // thinner than a pixel: a pixel-wide line, fainter
-            a *= lw / px;
-            lw = px;
-        }
-        SDL_Color c = rgba(line, a);
-        outline(s, x, y, w, h, radius, -lw / 2 - half, loopA_);
-        outline(s, x, y, w, h, radius, -lw / 2 + half, loopB_);
-        outline(s, x, y, w, h, radius, lw / 2 - half, loopC_);
-        outline(s, x, y, w, h, radius, lw / 2 + half, loopD_);
+
+void SdlRenderer::drawShape(const Paint& p) {
+    const double x = p.rect.x, y = p.rect.y, w = p.rect.w, h = p.rect.h, half = 1 / scale_ / 2;
+    const SDL_Color c = rgba(p.colour, p.alpha);
+    if (p.kind == Paint::Kind::Outline) {
+        const double lw = p.lineWidth;
+        outline(p.shape, x, y, w, h, p.radius, -lw / 2 - half, loopA_);
+        outline(p.shape, x, y, w, h, p.radius, -lw / 2 + half, loopB_);
+        outline(p.shape, x, y, w, h, p.radius, lw / 2 - half, loopC_);
+        outline(p.shape, x, y, w, h, p.radius, lw / 2 + half, loopD_);
         ring(loopA_, loopB_, clear(c), c);
         ring(loopB_, loopC_, c, c);
         ring(loopC_, loopD_, c, clear(c));
+    } else {
+        outline(p.shape, x, y, w, h, p.radius, -half, loopA_);
+        outline(p.shape, x, y, w, h, p.radius, half, loopB_);
+        fan(loopA_, c);
+        ring(loopA_, loopB_, c, clear(c));
     }
     if (verts_.size() > 60000) flush();
 }
@@ -678,89 +830,6 @@ void SdlRenderer::trimCache() {
         byKey_.erase(old.key);
         lru_.pop_back();
     }
-}
-
-void SdlRenderer::drawLabel(const Look& look, const Xform& t) {
-    if (look.label.empty() || !hasFont()) return;
-    double ts = std::abs(t.sy);
-    int px = static_cast<int>(std::lround(look.labelSize * scale_ * ts));
-    if (px < 3 || px > MaxTextPx) return;
-    const TextTex* tt = text(look.label, px, look.labelColor, 0, TTF_WRAPPED_ALIGN_CENTER);
-    if (!tt->tex) return;
-    double w = tt->w / scale_ * std::abs(t.sx) / ts, h = tt->h / scale_;
-    double cx = t.x + look.w * t.sx / 2, cy = t.y + look.h * t.sy / 2;
-    flush();
-    SDL_FRect dst{static_cast<float>(std::round((cx - w / 2) * scale_) / scale_),
-                  static_cast<float>(std::round((cy - h / 2) * scale_) / scale_), static_cast<float>(w),
-                  static_cast<float>(h)};
-    SDL_SetTextureAlphaMod(tt->tex, rgba(0, t.alpha).a);
-    SDL_RenderCopyF(r_, tt->tex, nullptr, &dst);
-}
-
-void SdlRenderer::drawTextField(const DisplayObject& o, const Xform& t, bool focused) {
-    double bx = t.x, by = t.y, bw = o.look.w * t.sx, bh = o.look.h * t.sy;
-    normalise(bx, bw);
-    normalise(by, bh);
-    if (!onStage(bx - 1, by - 1, bw + 2, bh + 2)) return;
-    double sx = std::abs(t.sx), sy = std::abs(t.sy);
-    bool editing = focused && o.input;
-    if (editing)  // a faint frame marks the field being typed into
-        shape(Look::Shape::Rect, bx, by, bw, bh, 0, 0, 0, o.textColor, 1 / scale_, t.alpha * 0.35);
-    if (!hasFont()) return;
-
-    int px = static_cast<int>(std::lround(o.textSize * scale_ * sy));
-    if (px < 3 || px > MaxTextPx) return;
-    double avail = std::max(0.0, (o.look.w - 2 * Gutter) * sx);  // stage units
-    double x0 = bx + Gutter * sx, y0 = by + Gutter * sy;
-    int wrap = o.multiline ? std::max(1, static_cast<int>((o.look.w - 2 * Gutter) * sy * scale_)) : 0;
-    int align = o.centred ? TTF_WRAPPED_ALIGN_CENTER : TTF_WRAPPED_ALIGN_LEFT;
-    double stretch = sx / sy;  // a field scaled unevenly draws its text stretched alike
-
-    double shownX = o.centred ? x0 + avail / 2 : x0, shownW = 0, shownH = 0;
-    const TextTex* tt = o.text.empty() ? nullptr : text(o.text, px, o.textColor, wrap, align);
-    if (tt && tt->tex) {
-        double w = tt->w / scale_ * stretch, h = tt->h / scale_;
-        SDL_Rect src{0, 0, tt->w, tt->h};
-        shownW = w;
-        shownH = h;
-        // Text wider than a one-line field, or taller than a multiline one, is cut at the field's edge.
-        if (!o.multiline && w > avail) {
-            src.w = std::max(1, static_cast<int>(avail / stretch * scale_));
-            if (o.centred) src.x = (tt->w - src.w) / 2;
-            shownW = avail;
-        }
-        double maxH = bh - Gutter * sy;
-        if (o.multiline && h > maxH && maxH > 0) {
-            src.h = std::max(1, static_cast<int>(maxH * scale_));
-            shownH = maxH;
-        }
-        shownX = o.centred ? x0 + (avail - shownW) / 2 : x0;
-        flush();
-        SDL_FRect dst{static_cast<float>(std::round(shownX * scale_) / scale_),
-                      static_cast<float>(std::round(y0 * scale_) / scale_), static_cast<float>(shownW),
-                      static_cast<float>(shownH)};
-        SDL_SetTextureAlphaMod(tt->tex, rgba(0, t.alpha).a);
-        SDL_RenderCopyF(r_, tt->tex, &src, &dst);
-    }
-
-    if (!editing || (SDL_GetTicks() / CaretBlinkMs) % 2 != 0) return;
-    TTF_Font* f = font(px);
-    if (!f) return;
-    double lineH = TTF_FontHeight(f) / scale_;
-    double cx = shownX, cy = y0;
-    if (!o.text.empty()) {
-        std::size_t nl = o.text.rfind('\n');
-        std::string last = nl == std::string::npos ? o.text : o.text.substr(nl + 1);
-        int lw = 0, lh = 0;
-        if (!last.empty()) TTF_SizeUTF8(f, last.c_str(), &lw, &lh);
-        double lastW = lw / scale_ * stretch;
-        if (o.multiline && lastW > avail) lastW = avail;  // a wrapped last line: its end, near enough
-        cx = o.centred ? shownX + (shownW + lastW) / 2 : shownX + lastW;
-        cy = y0 + std::max(0.0, shownH - lineH);
-        cx = std::min(cx, x0 + avail);
-    }
-    double caretW = std::max(1 / scale_, std::min(1.5, o.textSize / 12) * sx);
-    shape(Look::Shape::Rect, cx, cy, caretW, lineH, 0, o.textColor, t.alpha, 0, 0, 0);
 }
 
 }  // namespace tv

@@ -2,7 +2,8 @@
 // Draws the display tree with SDL2's renderer onto the logical 800 x 600 stage. The renderer's logical size
 // keeps the stage's aspect (letterboxed) and maps the window to stage units; shapes are drawn as
 // anti-aliased triangles and text is rendered at the window's real pixel size, so both stay crisp at any
-// window size. Rendered texts are kept in a bounded cache.
+// window size. Rendered texts are kept in a bounded cache. Each frame walks the tree once into the list of
+// what it paints (Paint.h): the frame's fingerprint is made of that list, and the window is drawn from it.
 //
 // Pictures come from the pinned icon set: each icon is rasterised by SDL2_image's SVG loader at the window
 // pixel size its place needs, white, into a texture made once and kept (tinted when drawn), so a frame
@@ -20,6 +21,7 @@
 
 #include "platform/Display.h"
 #include "platform/IconSet.h"
+#include "platform/sdl/Paint.h"
 
 typedef struct _TTF_Font TTF_Font;
 
@@ -49,15 +51,26 @@ public:
     // bars); without one those pictures are left out.
     void useLibrary(const SymbolLibrary* library) { library_ = library; }
 
-    // Clears the window and draws the stage, bottom first. Does not present.
-    void draw(Stage& stage);
-    // A fingerprint of what draw() would put on the window now: of every shape, rectangle, text and picture it
-    // would draw, in order, with its place, and of the window's size. A frame whose fingerprint equals the last
-    // drawn one's shows nothing new.
+    // What a frame shows now, bottom first: one walk of the display tree, from the topmost screen that hides
+    // the whole stage, leaving out what an opaque cover of the whole view hides and what lies off the view.
+    // The list stays as it is until the next call that makes one; it is made for the window's present size.
+    const std::vector<Paint>& paint(Stage& stage);
+    // A fingerprint of the list paint() makes now, and of the window's size. A frame whose fingerprint equals
+    // the last drawn one's shows nothing new.
     uint64_t signature(Stage& stage);
-    // Clears the view to the stage colour and draws `screen` alone, from its own top-left corner wherever it
-    // stands on the stage, without a text caret. Does not present.
+    // Clears the window and draws the list last made (by paint(), signature() or paintPicture()). Does not
+    // present.
+    void drawPainted();
+    // paint() and drawPainted() in one.
+    void draw(Stage& stage);
+    // What drawing `screen` alone shows: the view cleared to the stage colour, then the screen from its own
+    // top-left corner wherever it stands on the stage, without a text caret.
+    const std::vector<Paint>& paintPicture(const DisplayObject& screen);
+    // paintPicture() and drawPainted() in one. Does not present.
     void drawPicture(const DisplayObject& screen);
+
+    // The render device was reset: the textures it destroyed are dropped and made again when next drawn.
+    void onRenderEvent(const SDL_Event& e);
 
 private:
     struct Xform {
@@ -81,32 +94,31 @@ private:
     static std::size_t firstScreen(const DisplayObject& root, bool& whole);
     static bool transform(const DisplayObject& o, const Xform& parent, Xform& t);
     // Counts the objects in drawing order and notes in hidden_ how many come before the last one whose
-    // opaque rectangle covers the whole view: nothing of theirs can show, so they are not drawn.
+    // opaque rectangle covers the whole view: nothing of theirs can show, so they are not painted.
     void findCover(const DisplayObject& o, const Xform& parent, std::size_t& n);
     void coverFrom(const DisplayObject& root, bool whole, std::size_t first);
-    void sign(const DisplayObject& o, const Xform& parent, const DisplayObject* focus, Sig& h);
-    void signLook(const Look& look, const Xform& t, Sig& h);
+
+    // The list: one walk of the tree, each object's own drawing, then its children, then its text icons.
+    void beginPaint();
+    Paint& add(Paint::Kind kind, const DisplayObject* from, double x, double y, double w, double h);
+    void paintObject(const DisplayObject& o, const Xform& parent, const DisplayObject* focus);
+    void paintLook(const DisplayObject& o, const Xform& t);
+    void paintTextIcons(const DisplayObject& o, const Xform& t);
     const std::string* textIcon(const DisplayObject& o, const TextIcon& ti, std::string& key) const;
-    void drawObject(const DisplayObject& o, const Xform& parent, const DisplayObject* focus);
-    void drawLook(const Look& look, const Xform& t, const std::string& symbol);
-    void drawTextIcons(const DisplayObject& o, const Xform& t);
-    void drawCount(const Look& look, const Xform& t);
+    void paintCount(const DisplayObject& o, const Xform& t);
     // An icon fitted into the box (x, y, w, h) in stage units, keeping its square; false when it cannot be.
-    bool icon(const std::string& name, double x, double y, double w, double h, uint32_t colour, double alpha,
-              const std::string& user);
-    bool iconIn(const std::string& name, const PicBox& b, const Xform& t, uint32_t colour, double alpha,
-                const std::string& user);
-    void gradient(double x, double y, double w, double h, uint32_t top, uint32_t low, double alpha);
-    void drawLabel(const Look& look, const Xform& t);
-    void drawTextField(const DisplayObject& o, const Xform& t, bool focused);
+    bool paintIcon(const DisplayObject* from, const std::string& name, double x, double y, double w, double h,
+                   uint32_t colour, double alpha, const std::string& user);
+    bool paintIconIn(const DisplayObject& o, const std::string& name, const PicBox& b, const Xform& t, uint32_t colour,
+                     double alpha, const std::string& user);
+    void paintGradient(const DisplayObject& o, double x, double y, double w, double h, uint32_t top, uint32_t low,
+                       double alpha);
+    // The object's label centred on the box (0, 0, w, h) placed by t, at `size` in the object's units.
+    void paintLabel(const DisplayObject& o, double w, double h, double size, const Xform& t);
+    void paintField(const DisplayObject& o, const Xform& t, bool focused);
     // A filled and/or outlined shape on the stage box (x, y, w, h), in stage units.
-    void shape(Look::Shape s, double x, double y, double w, double h, double radius, uint32_t fill,
-               double fillAlpha, uint32_t line, double lineWidth, double lineAlpha);
-    void outline(Look::Shape s, double x, double y, double w, double h, double radius, double d,
-                 std::vector<SDL_FPoint>& out) const;
-    void fan(const std::vector<SDL_FPoint>& loop, SDL_Color c);
-    void ring(const std::vector<SDL_FPoint>& a, const std::vector<SDL_FPoint>& b, SDL_Color ca, SDL_Color cb);
-    void flush();
+    void paintShape(const DisplayObject* from, Look::Shape s, double x, double y, double w, double h, double radius,
+                    uint32_t fill, double fillAlpha, uint32_t line, double lineWidth, double lineAlpha);
     bool onStage(double x, double y, double w, double h) const;
     // The box (x, y, w, h) of an object's own units, placed by t on the view with its size made positive,
     // and its outline's width there; false when neither reaches the view.
@@ -115,14 +127,31 @@ private:
     };
     bool place(const Xform& t, double x, double y, double w, double h, double lineWidth, Box& b) const;
 
+    // Drawing the list.
+    void drawShape(const Paint& p);
+    void drawGradient(const Paint& p);
+    void drawIcon(const Paint& p);
+    void drawText(const Paint& p);
+    void drawCount(const Paint& p);
+    void outline(Look::Shape s, double x, double y, double w, double h, double radius, double d,
+                 std::vector<SDL_FPoint>& out) const;
+    void fan(const std::vector<SDL_FPoint>& loop, SDL_Color c);
+    void ring(const std::vector<SDL_FPoint>& a, const std::vector<SDL_FPoint>& b, SDL_Color ca, SDL_Color cb);
+    void flush();
+
+    // The icon's texture at that side in pixels, made when missing; none when it cannot be drawn.
+    SDL_Texture* iconTexture(const std::string& name, int px, const std::string& user);
     const TextTex* text(const std::string& s, int px, uint32_t colour, int wrap, int align);
     TTF_Font* font(int px);
     void trimCache();
+    void dropTextures();
 
     SDL_Renderer* r_;
     double viewW_, viewH_;  // the logical size drawn on, in stage units
     double scale_ = 1;      // window pixels per stage unit
-    std::size_t seq_ = 0, hidden_ = 0;  // the object being drawn, in drawing order; see findCover
+    double offX_ = 0, offY_ = 0;  // the letterbox's margin, in stage units
+    std::size_t seq_ = 0, hidden_ = 0;  // the object being painted, in drawing order; see findCover
+    std::vector<Paint> painted_;
     std::vector<SDL_Vertex> verts_;
     std::vector<int> idx_;
     std::vector<SDL_FPoint> loopA_, loopB_, loopC_, loopD_;
