@@ -753,29 +753,28 @@ TEST_F(SqliteStoreTest, AFullDiskMakesTheFlushThrowAndCorruptsNothing) {
         } catch (const std::runtime_error&) {
         }
         if (p.status().trouble != StoreStatus::Trouble::Full) _exit(2);
-        // Within a frame, every flush now writes at once, so that each save sees the failure itself.
+        // Within a frame, every flush now fails as the last commit did, so that each save sees the failure
+        // itself, and the frame's end tries again.
         p.beginFrame();
         try {
             s->flush();
             _exit(3);
         } catch (const std::runtime_error&) {
         }
-        // A frame tries once: its later flushes fail as its first did.
-        try {
-            s->flush();
-            _exit(6);
-        } catch (const std::runtime_error&) {
-        }
-        if (p.endFrame()) _exit(7);
-        // Room again: the next frame's first flush writes, and grouping is back.
+        if (p.endFrame()) _exit(6);
+        // Room again: the next frame's saves still see the failure, its end writes, and grouping is back.
         lim.rlim_cur = room;
         setrlimit(RLIMIT_FSIZE, &lim);
         p.beginFrame();
         s->data().set("bulk", "");
         s->data().set("counter", int32_t(3));
-        s->flush();
-        // (The trouble itself is over at the frame's end, so that the frame's drawing still tells of it.)
-        if (p.pendingCount() != 0 || p.status().trouble != StoreStatus::Trouble::Full) _exit(4);
+        try {
+            s->flush();
+            _exit(7);
+        } catch (const std::runtime_error&) {
+        }
+        if (!p.endFrame() || p.pendingCount() != 0 || p.status().trouble != StoreStatus::Trouble::None) _exit(4);
+        p.beginFrame();
         s->data().set("counter", int32_t(4));
         s->flush();
         if (p.pendingCount() != 1) _exit(5);

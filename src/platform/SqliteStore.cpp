@@ -92,10 +92,7 @@ std::shared_ptr<Store> SqliteStoreProvider::open(const std::string& name) {
     return std::make_shared<SqliteStore>(db_, name);
 }
 
-void SqliteStoreProvider::beginFrame() {
-    db_->grouping = true;
-    db_->triedInFrame = false;
-}
+void SqliteStoreProvider::beginFrame() { db_->grouping = true; }
 
 bool SqliteStoreProvider::endFrame() {
     db_->grouping = false;
@@ -105,8 +102,6 @@ bool SqliteStoreProvider::endFrame() {
 }
 
 bool SqliteStoreProvider::commitPending() {
-    // A frame whose commit already failed does not try again at its end.
-    if (db_->failed && db_->triedInFrame) return false;
     if (!db_->pending.empty()) return db_->tryCommit("at the frame's end");
     db_->lookAgain();
     return true;

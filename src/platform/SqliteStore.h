@@ -38,10 +38,9 @@
 // than 8 MiB); what was committed before stays as it was. A failed snapshot stays pending (it is still the
 // newest state of that store) and is written by the next commit that succeeds. A grouped commit that fails at
 // endFrame() is logged, returns false and keeps everything pending. After such a failure (other than a lock
-// or a read-only file) the first flush of each frame commits at once, and when that fails the frame's later
-// flushes throw the same failure without trying again: every save of the game sees the failure as its own
-// exception (the first frame's own saves only at its end), and the file is tried once a frame, not once a
-// kill. status() says which trouble the saves are in; a trouble that ends inside a frame ends with that
+// or a read-only file) the flushes of a frame throw that failure without trying again, and the frame's end is
+// its one attempt: every save of the game sees the failure as its own exception at most one frame late, and
+// the file is tried once a frame, not once a kill. status() says which trouble the saves are in; a trouble that ends inside a frame ends with that
 // frame, so that the frame drawn after a failed commit still tells of it. commitNow() commits everything
 // pending at once, inside a frame too, waiting for a lock no longer than a flush would. The destructor commits
 // what is pending (waiting up to 2 s for a lock; logged on failure).

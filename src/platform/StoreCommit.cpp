@@ -186,7 +186,6 @@ void SqliteStoreProvider::Db::write() {
         }
         const StoreStatus::Trouble t = troubleOf(e);
         failed = !waits(t);
-        triedInFrame = grouping;
         lastFailure = e.what();
         if (waits(t) && t != status.trouble)
             debugLog("store database " + path + ": cannot write now, " + std::to_string(pending.size()) +
@@ -194,7 +193,7 @@ void SqliteStoreProvider::Db::write() {
         status.trouble = t;
         throw;
     }
-    failed = triedInFrame = false;
+    failed = false;
     pending.clear();
     // Inside a frame the trouble is cleared at its end, so that the frame drawn after a failed commit says so.
     healed = grouping && status.trouble != StoreStatus::Trouble::None;
@@ -246,10 +245,12 @@ void SqliteStoreProvider::Db::flush(const std::string& name, const Record& data)
     std::swap(it->second.blob, scratch);  // the old buffer is reused for the next snapshot
     it->second.sealed = false;
     closeTried = false;
-    if (grouping && !failed) return;
-    // While commits fail, a frame tries once: its later flushes fail as that commit did, without trying again,
-    // so every save still learns of the failure.
-    if (grouping && triedInFrame) throw std::runtime_error(lastFailure);
+    if (grouping) {
+        // While commits fail, the frame's end is its one attempt: the saves of the frame fail as the last
+        // commit did, without trying again, so every save still learns of the failure.
+        if (failed) throw std::runtime_error(lastFailure);
+        return;
+    }
     try {
         write();
     } catch (...) {

@@ -25,8 +25,7 @@ struct SqliteStoreProvider::Db {
     std::map<std::string, Snapshot, std::less<>> pending;  // not yet committed, by store name
     std::string scratch;
     bool grouping = false;
-    bool failed = false;      // the last commit failed and will not wait: the next flush writes at once
-    bool triedInFrame = false;  // a commit of this frame failed: nothing tries again before the next frame
+    bool failed = false;      // the last commit failed and will not wait: flushes fail until one goes through
     bool healed = false;        // a commit of this frame went through after failures: the trouble ends with it
     std::string lastFailure;  // why the last commit failed
     bool closeTried = false;  // the provider's end tried to commit; no second attempt unless flushed since
