@@ -100,6 +100,35 @@ TEST(StoreTrouble, AFileThatCannotBeReadShowsItsSlotsUnreadableAndIsReadOnceItIs
     }
 }
 
+TEST(StoreTrouble, ASchemaFoundDamagedWhenLookedAtAgainLeavesTheSlotsUnreadable) {
+    TempFolder dir;
+    const std::string db = dir.file("saves.db");
+    twoCharacters(db);
+    const std::string sound = bytesOf(db);
+    std::string spoilt = sound;
+    const std::size_t at = spoilt.find("CREATE TABLE stores");
+    ASSERT_NE(at, std::string::npos);
+    ASSERT_LT(at, 4096u);
+    spoilt[at + 5] = 'X';  // the table's own definition no longer parses
+    auto held = std::make_shared<Holder>(db);
+    SqliteStoreProvider stores(db);
+    GameRun run(stores);
+    ASSERT_EQ(run.slotText(1), "<Unreadable>");
+    // While it is held, the schema is spoilt; once it is free, a look again finds it damaged: the slots stay
+    // unreadable, and the file is neither written nor moved (its repair waits for the next start).
+    std::ofstream(db, std::ios::binary | std::ios::trunc) << spoilt;
+    held.reset();
+    run.select(1);
+    EXPECT_TRUE(run.showing("loadScreen"));
+    EXPECT_EQ(run.slotText(1), "<Unreadable>");
+    EXPECT_TRUE(stores.movedAside().empty());
+    EXPECT_EQ(bytesOf(db), spoilt);
+    std::ofstream(db, std::ios::binary | std::ios::trunc) << sound;
+    run.select(1);
+    ASSERT_TRUE(run.inPlay());
+    EXPECT_EQ(run.game.player->mname, "One");
+}
+
 TEST(StoreTrouble, ATruncatedFileGivesBackEveryRecordItsPagesHold) {
     TempFolder dir;
     const std::string model = dir.file("model.db");
