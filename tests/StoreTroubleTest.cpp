@@ -66,7 +66,7 @@ TEST(StoreTrouble, AFileThatCannotBeReadShowsItsSlotsUnreadableAndIsReadOnceItIs
             SqliteStoreProvider stores(db);
             GameRun run(stores);
             for (int n : {1, 2, 3}) EXPECT_EQ(run.slotText(n), "<Unreadable>") << n;
-            EXPECT_NE(slotNotice(run).find("Some saves cannot be read now."), std::string::npos) << slotNotice(run);
+            EXPECT_NE(slotNotice(run).find("Some saves cannot be read now;"), std::string::npos) << slotNotice(run);
             // Neither a character to play nor an empty slot to start: a taken slot and a free one alike.
             for (int n : {1, 3}) {
                 run.select(n);
@@ -298,10 +298,14 @@ TEST(StoreTrouble, ARecoveryThatGaveUpOrWaitsForItsRepairSaysSo) {
     } cases[] = {
         {{StoreStatus::Trouble::None, "/saves/saves.db.damaged-1", {"char1"}, false, true},
          "The save file was damaged and is kept as saves.db.damaged-1. Recovered: characters in slots 1. The recovery "
-         "stopped after 100,000 unreadable rows: the damaged file may hold more."},
+         "stopped after 100,000 unreadable rows: there may be more."},
         {{StoreStatus::Trouble::Failing, "", {"char2", "names"}, true, false},
-         "The save file is damaged and cannot be repaired now; it stays as it is until it can be written. Read from "
-         "it: characters in slots 2, slot names."},
+         "The save file is damaged and cannot be repaired yet. Read from it: characters in slots 2, slot names."},
+        // Runs of three or more slots are written as a range, so that ten of them fit beside the other notices.
+        {{StoreStatus::Trouble::None, "/saves/saves.db.damaged-1",
+          {"char1", "char2", "char4", "char5", "char6", "char7", "char9", "charb1", "charb2", "charb3", "charb4",
+           "charb5", "charb6", "charb7", "charb8", "charb9", "charb10"}},
+         "Recovered: characters in slots 1, 2, 4-7, 9, backups of slots 1-10."},
     };
     for (const auto& c : cases) {
         MemoryStoreProvider stores;

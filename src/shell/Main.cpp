@@ -415,15 +415,37 @@ const TroubleTexts& texts(StoreStatus::Trouble t) {
 
 const char* Main::troubleReason(StoreStatus::Trouble t) { return texts(t).reason; }
 
+namespace {
+
+// Slot numbers as the player reads them: "1, 2, 5" with a run of three or more written "6-10", so that ten
+// slots fit on the slot screen beside the other notices.
+std::string slotList(const std::vector<bool>& in) {
+    std::string out;
+    for (int n = 1; n <= 10; ++n) {
+        if (!in[static_cast<std::size_t>(n)]) continue;
+        int last = n;
+        while (last < 10 && in[static_cast<std::size_t>(last + 1)]) ++last;
+        out += (out.empty() ? "" : ", ") + std::to_string(n);
+        if (last - n >= 2) {
+            out += "-" + std::to_string(last);
+            n = last;
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
 std::string Main::recoveryText(const StoreStatus& st) {
     if (st.keptAs.empty() && !st.unrepaired) return "";
-    std::string slots, backups, rest;
+    std::vector<bool> slots(11), backups(11);
+    std::string rest;
     auto add = [](std::string& list, const std::string& item) { list += (list.empty() ? "" : ", ") + item; };
     for (int n = 1; n <= 10; ++n) {
         const std::string k = std::to_string(n);
         for (const auto& name : st.recovered) {
-            if (name == "char" + k) add(slots, k);
-            if (name == "charb" + k) add(backups, k);
+            if (name == "char" + k) slots[static_cast<std::size_t>(n)] = true;
+            if (name == "charb" + k) backups[static_cast<std::size_t>(n)] = true;
         }
     }
     for (const auto& name : st.recovered) {
@@ -431,13 +453,12 @@ std::string Main::recoveryText(const StoreStatus& st) {
         if (name == "mail") add(rest, "mail");
     }
     std::string got;
-    if (!slots.empty()) add(got, "characters in slots " + slots);
-    if (!backups.empty()) add(got, "backups of slots " + backups);
+    if (const std::string l = slotList(slots); !l.empty()) add(got, "characters in slots " + l);
+    if (const std::string l = slotList(backups); !l.empty()) add(got, "backups of slots " + l);
     if (!rest.empty()) add(got, rest);
-    const std::string cut =
-        st.salvageCut ? " The recovery stopped after 100,000 unreadable rows: the damaged file may hold more." : "";
+    const std::string cut = st.salvageCut ? " The recovery stopped after 100,000 unreadable rows: there may be more." : "";
     if (st.unrepaired)
-        return "The save file is damaged and cannot be repaired now; it stays as it is until it can be written. " +
+        return "The save file is damaged and cannot be repaired yet. " +
                (got.empty() ? std::string("Nothing could be read from it.") : "Read from it: " + got + ".") + cut;
     const std::string file = st.keptAs.substr(st.keptAs.find_last_of("/\\") + 1);
     return "The save file was damaged and is kept as " + file + ". " +
@@ -451,7 +472,7 @@ void Main::showSaveNotice() {
         std::string text = trouble;
         if (std::any_of(unread_ + 1, unread_ + 11, [](bool u) { return u; }))
             text += std::string(text.empty() ? "" : "\n") +
-                    "Some saves cannot be read now. Choose their slot again to read it once the save file is free.";
+                    "Some saves cannot be read now; choose their slot again once the save file is free.";
         if (!recoveryNotice_.empty()) text += (text.empty() ? "" : "\n") + recoveryNotice_;
         loadScreen->at("savetb").text = text;
     }

@@ -219,6 +219,15 @@ std::vector<Screen> screens() {
     std::vector<Screen> all = {
         {"title", [](Game&) {}},
         {"slots", [](Game& r) { r.fullSlots(); }},
+        // Every notice the slot screen can hold at once: saves not written, slots that cannot be read, a
+        // damaged file not yet repaired whose recovery gave up early.
+        {"slots-unreadable", [](Game& r) {
+             r.troubled();
+             r.p.store.state.trouble = StoreStatus::Trouble::Failing;  // what keeps a repair from being written
+             r.p.store.state.unrepaired = r.p.store.state.salvageCut = true;
+             r.p.store.unreadable = {"char2", "char7", "names"};
+             r.slots();
+         }},
         {"delete", [](Game& r) {
              r.fullSlots();
              r.p.release("loadScreen/c1d");
