@@ -138,6 +138,12 @@ TEST_F(Duels, TheConfirmationWarnsOfAnUnfairDuel) {
         EXPECT_EQ(dialog()->y, 155);
         EXPECT_EQ(st().dueler->fair, c.fair);
         EXPECT_EQ(dialog()->at("dwtb").text, c.fair ? "" : Unfair);
+        // Without a warning the dialog closes up over its room: the buttons stand where the warning would.
+        const DisplayPtr full = p.make("DuelConfirmAsset");
+        const double room = c.fair ? full->at("conb").y - full->at("dwtb").y : 0;
+        EXPECT_EQ(dialog()->at("conb").y, full->at("conb").y - room);
+        EXPECT_EQ(dialog()->at("canb").y, full->at("canb").y - room);
+        EXPECT_EQ(dialog()->look.h, full->look.h - room);
         // Only one duel dialog is ever on the overlay.
         int panels = 0;
         for (const auto& k : game.overlay->children())

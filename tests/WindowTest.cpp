@@ -282,7 +282,10 @@ TEST(Window, ADuelByPointerKeysAndClipboard) {
     const auto exitb = desk.centre("OverlayAsset", -1000, 0, "otherPanel/exitb");
     const auto own = desk.centre("DuelPanelAsset", 220, 155, "dtb");
     const auto confirm = desk.centre("DuelPanelAsset", 220, 155, "conb");
-    const auto fight = desk.centre("DuelConfirmAsset", 220, 155, "conb");
+    // A fair duel's confirmation closes up over the room of the warning it does not show.
+    const tv::DisplayPtr dialog = desk.lib.make("DuelConfirmAsset");
+    const double room = dialog->at("conb").y - dialog->at("dwtb").y;
+    const auto fight = desk.centre("DuelConfirmAsset", 220, 155 - room, "conb");
     const auto begin = desk.centre("TitleScreenAsset", 0, 0, "beginb");
     const auto slot1 = desk.centre("LoadScreenAsset", 0, 0, "c1s");
     const auto name = desk.centre("CharacterScreenAsset", 0, 0, "nametb");

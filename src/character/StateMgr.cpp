@@ -925,6 +925,14 @@ void StateMgr::DuelConfirm(const PointerEvent&) {
         dueler->fair = false;
         setText(d, "dwtb",
                 "One competitor is favored, this is not a fair duel and will not be awarded xp or gold for winning.");
+    } else if (DisplayPtr warning = d->child("dwtb")) {
+        // A fair duel has no warning: the dialog closes up over the warning's room.
+        DisplayObject& con = d->at("conb");
+        DisplayObject& can = d->at("canb");
+        const double room = con.y - warning->y;
+        con.y -= room;
+        can.y -= room;
+        d->look.h -= room;
     }
 }
 

@@ -450,6 +450,16 @@ std::vector<Screen> screens() {
                        },
                        [](Game& r) { return r.game.talentPanel.get(); }});
     }
+    // The save notice of a manual save that the stores keep off the disk, for each reason it can give.
+    using T = StoreStatus::Trouble;
+    for (T t : {T::Locked, T::ReadOnly, T::Full, T::Failing, T::Unavailable})
+        all.push_back({"save-kept-" + std::to_string(static_cast<int>(t)), [t](Game& r) {
+                           r.play();
+                           r.p.store.state.trouble = t;
+                           r.p.store.commitResult = false;
+                           r.game.More();
+                           r.game.SaveGame();
+                       }});
     return all;
 }
 
