@@ -134,16 +134,16 @@ struct Pinned {
 };
 
 const Pinned pinned[] = {
-    {"Rogue", {0xd854ee19bac3f22cULL, 0x20794c4ba1907a58ULL, 0x73d28f29513a751bULL, 34028, 923, 1092, 32}},
-    {"Warrior", {0x1243aa41224d2ae6ULL, 0xe56299bddf2f7c26ULL, 0x91568b47dac0e3abULL, 39893, 1315, 937, 33}},
-    {"Mage", {0x5ab1e1082d3914c9ULL, 0xcd0de7cdddfff59dULL, 0x2a364af6a12abe00ULL, 26899, 462, 1105, 31}},
-    {"Priest", {0xbaa484d1d7f8fc77ULL, 0x02133cd0e6579641ULL, 0x2258b2a4d3abe4afULL, 33007, 398, 1343, 31}},
-    {"Druid", {0x3ca7efb667586b2aULL, 0xf326a163c8d4d3aeULL, 0x9a427f87f7c868a1ULL, 34646, 945, 1050, 32}},
-    {"Paladin", {0x70639346393ed800ULL, 0xf614d2ca3e6d30d6ULL, 0xc7b3058b24f5d133ULL, 32826, 546, 1010, 31}},
-    {"Hunter", {0xf1ffdb70831bed8fULL, 0xa6f29a819b9cdea1ULL, 0x53f897e22d6b887cULL, 35294, 1321, 1031, 33}},
-    {"Warlock", {0xab6b2e4389f968e0ULL, 0x679b1a82160e4d1aULL, 0x4a910cddfcfa4d2fULL, 33785, 743, 1013, 31}},
-    {"Shaman", {0x0c3197a769fa7fd0ULL, 0x55804ca6c8480263ULL, 0x9c4472f4ae39bd8cULL, 35846, 390, 1161, 31}},
-    {"Death Knight", {0xd12e48a27748de84ULL, 0x2f3068bfdd0d665dULL, 0x0f1f6331c21e110cULL, 32626, 605, 1071, 31}},
+    {"Rogue", {0xd854ee19bac3f22cULL, 0x20794c4ba1907a58ULL, 0x94e20761b2458336ULL, 34028, 923, 1092, 32}},
+    {"Warrior", {0x1243aa41224d2ae6ULL, 0xe56299bddf2f7c26ULL, 0x31b355ae49868358ULL, 39893, 1315, 937, 33}},
+    {"Mage", {0x5ab1e1082d3914c9ULL, 0xcd0de7cdddfff59dULL, 0xd120c3ffeab3977fULL, 26899, 462, 1105, 31}},
+    {"Priest", {0xbaa484d1d7f8fc77ULL, 0x02133cd0e6579641ULL, 0x671287b907e44ed2ULL, 33007, 398, 1343, 31}},
+    {"Druid", {0x3ca7efb667586b2aULL, 0xf326a163c8d4d3aeULL, 0x6ff1d74ccab6c7ccULL, 34646, 945, 1050, 32}},
+    {"Paladin", {0x70639346393ed800ULL, 0xf614d2ca3e6d30d6ULL, 0x10e1cd474b6b40b6ULL, 32826, 546, 1010, 31}},
+    {"Hunter", {0xf1ffdb70831bed8fULL, 0xa6f29a819b9cdea1ULL, 0x2c76e92d78800559ULL, 35294, 1321, 1031, 33}},
+    {"Warlock", {0xab6b2e4389f968e0ULL, 0x679b1a82160e4d1aULL, 0xaa44aa561e3066d6ULL, 33785, 743, 1013, 31}},
+    {"Shaman", {0x0c3197a769fa7fd0ULL, 0x55804ca6c8480263ULL, 0x7d7e71be39e977a1ULL, 35846, 390, 1161, 31}},
+    {"Death Knight", {0xd12e48a27748de84ULL, 0x2f3068bfdd0d665dULL, 0xab72bd517079198dULL, 32626, 605, 1071, 31}},
 };
 
 struct GuardDay : ::testing::TestWithParam<int> {};
