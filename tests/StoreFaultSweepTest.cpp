@@ -53,10 +53,14 @@ Outcome session(const std::string& db) {
         done(stores.endFrame());
     };
     for (int i = 0; i < 2; ++i) frame(10000);
+    // The Save button, pressed inside a frame as the app delivers it: its notice says whether the save reached
+    // the disk, and a save called done must be on it.
+    stores.beginFrame();
     run.p.release("mainScreen/overlay/otherPanel/saveb");
-    const bool saved = stores.commitNow();
-    if (!saved && stores.status().trouble == StoreStatus::Trouble::None) ++out.untold;
+    const bool saved = run.game.savePanel && run.game.savePanel->at("titletb").text == "Game Saved";
+    if (saved && stores.pendingCount() != 0) ++out.untold;
     done(saved);
+    done(stores.endFrame());
     frame(2 * 60 * 1000.0);
     frame(50);
     stores.beginFrame();
