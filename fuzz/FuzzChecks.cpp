@@ -52,10 +52,7 @@ std::string StoreRecordCheck::operator()(std::string_view bytes) {
         for (int i = 0; i < 4; ++i) crc |= static_cast<uint32_t>(static_cast<unsigned char>(blob[blob.size() - 4 + i])) << (8 * i);
         return crc == storeBlobCrc(std::string_view(blob).substr(0, blob.size() - 4));
     }();
-    if (!sealed) {
-        uint32_t crc = storeBlobCrc(blob);
-        for (int i = 0; i < 4; ++i) blob.push_back(static_cast<char>((crc >> (8 * i)) & 0xFF));
-    }
+    if (!sealed) sealStoreBlob(blob);
     Record data;
     std::string why;
     if (!decodeStoreBlob(blob, data, why)) {

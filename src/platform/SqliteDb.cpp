@@ -43,6 +43,11 @@ StoreStatus::Trouble troubleOf(const SqliteError& e) {
     return StoreStatus::Trouble::Failing;
 }
 
+StoreStatus::Trouble troubleOf(const std::exception& e) {
+    auto sq = dynamic_cast<const SqliteError*>(&e);
+    return sq ? troubleOf(*sq) : StoreStatus::Trouble::Failing;
+}
+
 bool waits(StoreStatus::Trouble t) { return t == StoreStatus::Trouble::Locked || t == StoreStatus::Trouble::ReadOnly; }
 
 DbHandle connect(const std::string& path, int flags) {

@@ -143,6 +143,8 @@ void exec(sqlite3* db, const char* sql);
 std::string stamp();
 // Lock, permission and disk-space failures are the machine's, not the file's: saves wait for them to pass.
 StoreStatus::Trouble troubleOf(const SqliteError& e);
+// The same of any failure: one that is not SQLite's is the file failing.
+StoreStatus::Trouble troubleOf(const std::exception& e);
 // Kept pending and retried at a later commit, instead of failing the flush.
 bool waits(StoreStatus::Trouble t);
 // A connection with extended result codes, the in-frame lock wait, and no checkpoint when it closes.

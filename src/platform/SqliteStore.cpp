@@ -55,8 +55,7 @@ private:
         if (!deferred_) return;
         deferred_ = false;
         std::string why;
-        const bool ok = snap_.sealed ? decodeStoreBlob(snap_.blob, data_, why) : decodeUnsealedStoreBlob(snap_.blob, data_, why);
-        if (!ok) {
+        if (!snap_.decode(data_, why)) {
             // Our own snapshot does not decode: a fault of ours, not of the file. Report it loudly.
             debugLog("store \"" + name_ + "\": pending snapshot unreadable (" + why + ")");
             damaged_ = true;

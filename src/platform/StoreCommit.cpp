@@ -7,14 +7,15 @@ namespace tv {
 
 using namespace sqlite;
 
-namespace {
-
-StoreStatus::Trouble troubleOf(const std::exception& e) {
-    auto sq = dynamic_cast<const SqliteError*>(&e);
-    return sq ? sqlite::troubleOf(*sq) : StoreStatus::Trouble::Failing;
+void SqliteStoreProvider::Db::Snapshot::seal() {
+    if (sealed) return;
+    sealStoreBlob(blob);
+    sealed = true;
 }
 
-}  // namespace
+bool SqliteStoreProvider::Db::Snapshot::decode(Record& out, std::string& why) const {
+    return sealed ? decodeStoreBlob(blob, out, why) : decodeUnsealedStoreBlob(blob, out, why);
+}
 
 SqliteStoreProvider::Db::Db(std::string p) : path(std::move(p)) {
     adopt(openStores(path));
@@ -106,10 +107,7 @@ void SqliteStoreProvider::Db::makeWritable() {
             const bool readOnly = sqlite3_db_readonly(again.get(), "main") == 1;
             attach(std::move(again), false);
             if (readOnly) throw SqliteError(SQLITE_READONLY, "store database " + path + " is read-only");
-            sqlite3* raw = conn.get();
-            if (!hasTable) makeSchema(raw);
-            exec(raw, "PRAGMA journal_mode=WAL");
-            exec(raw, "PRAGMA synchronous=NORMAL");
+            prepareForWriting();
         } catch (const std::exception&) {
             // Reads go on through whatever handle can still read the file.
             const StoreStatus::Trouble t = status.trouble;
@@ -117,14 +115,17 @@ void SqliteStoreProvider::Db::makeWritable() {
             status.trouble = t;
             throw;
         }
-        attach(std::move(conn), true);
-        return;
+    } else {
+        prepareForWriting();
     }
+    attach(std::move(conn), true);
+}
+
+void SqliteStoreProvider::Db::prepareForWriting() {
     sqlite3* raw = conn.get();
     if (!hasTable) makeSchema(raw);
     exec(raw, "PRAGMA journal_mode=WAL");
     exec(raw, "PRAGMA synchronous=NORMAL");
-    attach(std::move(conn), true);
 }
 
 void SqliteStoreProvider::Db::repair() {
@@ -142,10 +143,7 @@ void SqliteStoreProvider::Db::repair() {
     std::vector<Row> rows;
     rows.reserve(pending.size());
     for (auto& [name, snap] : pending) {
-        if (!snap.sealed) {
-            sealStoreBlob(snap.blob);
-            snap.sealed = true;
-        }
+        snap.seal();
         rows.emplace_back(name, snap.blob);
     }
     movedAside = status.keptAs = replaceDamaged(path, rows);
@@ -167,10 +165,7 @@ void SqliteStoreProvider::Db::write() {
             makeWritable();
             begin.run();
             for (auto& [name, snap] : pending) {
-                if (!snap.sealed) {
-                    sealStoreBlob(snap.blob);
-                    snap.sealed = true;
-                }
+                snap.seal();
                 Using u(upsert);
                 upsert.text(1, name).blob(2, snap.blob).run();
             }
@@ -264,8 +259,7 @@ Record SqliteStoreProvider::Db::read(const std::string& name, bool& damagedData,
     std::string why;
     damagedData = unreadable = false;
     if (auto it = pending.find(name); it != pending.end()) {
-        const Snapshot& snap = it->second;
-        if (snap.sealed ? decodeStoreBlob(snap.blob, out, why) : decodeUnsealedStoreBlob(snap.blob, out, why)) return out;
+        if (it->second.decode(out, why)) return out;
         debugLog("store \"" + name + "\": pending snapshot unreadable (" + why + ")");
         damagedData = true;
         return Record();

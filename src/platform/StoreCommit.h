@@ -21,6 +21,9 @@ struct SqliteStoreProvider::Db {
     struct Snapshot {
         std::string blob;
         bool sealed = false;  // its checksum is appended
+        // Appends the checksum, once, before the blob is written.
+        void seal();
+        bool decode(Record& out, std::string& why) const;
     };
     std::map<std::string, Snapshot, std::less<>> pending;  // not yet committed, by store name
     std::string scratch;
@@ -60,6 +63,8 @@ struct SqliteStoreProvider::Db {
 
     // Before writing: a handle that can write, on a file that holds our table.
     void makeWritable();
+    // The handle's file made ready for our writes: our table in it, the log and sync modes of every commit.
+    void prepareForWriting();
     // One commit of everything pending; throws when it fails, keeping it all pending.
     void write();
     // Puts a sound copy of the damaged file, holding everything pending, in its place.

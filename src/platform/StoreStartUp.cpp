@@ -361,8 +361,7 @@ Opened openStores(const std::string& path, int busyMs, bool repair) {
     } catch (const std::exception& e) {
         debugLog("store database " + path + " is damaged (" + damage.why + ") and could not be replaced now (" + e.what() +
                  "): it stays as it is, and " + std::to_string(o.rows.size()) + " stores read from it are kept pending");
-        if (auto sq = dynamic_cast<const SqliteError*>(&e)) o.trouble = troubleOf(*sq);
-        else o.trouble = StoreStatus::Trouble::Failing;
+        o.trouble = troubleOf(e);
         return o;
     }
     debugLog("store database " + path + " is damaged (" + damage.why + "): kept as " + o.keptAs + ", " +
